@@ -1,0 +1,58 @@
+// What one file format gives the registry: a reader and a writer behind a common face.
+// The registry (image_file.cpp) does the layout work that is the same for every format:
+// grey and black-and-white palettes, byte conversion, row order and packing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "../image.h"
+
+// The header of one image as a reader found it.
+struct FormatImageInfo {
+  int width = 0;
+  int height = 0;
+  int color_space = IMG_RGB;  // the file's own colour space (IMG_CMYK, IMG_YCBCR, ... included)
+  bool alpha = false;         // the file carried alpha (dropped when pixels are read)
+  int data_type = IMG_BYTE;   // the file's own sample type (pixels are always read as bytes)
+  std::uint32_t palette[256] = {};
+  int palette_count = 0;      // Map: the file's palette; Gray/Binary may leave 0
+};
+
+class FormatReader {
+ public:
+  virtual ~FormatReader() = default;
+  virtual int image_count() = 0;
+  virtual std::string compression() { return "NONE"; }
+  // Reads the header of image index; returns an error code.
+  virtual int read_info(int index, FormatImageInfo* info) = 0;
+  // Decodes the image whose header was read last into pixels, top row first:
+  // one byte per pixel for Map (index), Gray (level) and Binary (0 or 1),
+  // packed R, G, B for every other colour space (converted from CMYK, Y'CbCr, ...).
+  // pixels holds width * height * (1 or 3) bytes.
+  virtual int read_pixels(unsigned char* pixels) = 0;
+};
+
+class FormatWriter {
+ public:
+  virtual ~FormatWriter() = default;
+  // May the format store an image of this kind? IMG_ERR_NONE, IMG_ERR_DATA or IMG_ERR_COMPRESS.
+  virtual int check(int width, int height, int color_space, bool alpha, int data_type) = 0;
+  // Begins the next image; palette is meaningful for Map/Gray/Binary (Gray gets the ramp).
+  virtual int write_info(const FormatImageInfo& info) = 0;
+  // Pixels of the image begun last, top row first, packed as read_pixels gives them.
+  virtual int write_pixels(const unsigned char* pixels) = 0;
+  // Finishes the file; returns an error code.
+  virtual int finish() { return IMG_ERR_NONE; }
+};
+
+struct FormatDescriptor {
+  const char* name;        // "TIFF"
+  const char* extensions;  // "*.tif;*.tiff;"
+  bool can_read;
+  // Opens path for reading; null with *error set when the file is not of this format.
+  std::unique_ptr<FormatReader> (*open)(const char* path, int* error);
+  // Creates path for writing (the file exists once this returns); null with *error set.
+  std::unique_ptr<FormatWriter> (*create)(const char* path, int* error);
+};
