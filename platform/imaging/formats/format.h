@@ -56,3 +56,20 @@ struct FormatDescriptor {
   // Creates path for writing (the file exists once this returns); null with *error set.
   std::unique_ptr<FormatWriter> (*create)(const char* path, int* error);
 };
+
+// One descriptor per format, each defined in formats/<name>.cpp; the registry lists them
+// in registration order ("AVI" only once img_register_avi_format has run).
+extern const FormatDescriptor g_format_avi;
+extern const FormatDescriptor g_format_tiff;
+extern const FormatDescriptor g_format_jpeg;
+extern const FormatDescriptor g_format_png;
+extern const FormatDescriptor g_format_gif;
+extern const FormatDescriptor g_format_bmp;
+extern const FormatDescriptor g_format_ras;
+extern const FormatDescriptor g_format_led;
+extern const FormatDescriptor g_format_sgi;
+extern const FormatDescriptor g_format_pcx;
+extern const FormatDescriptor g_format_tga;
+extern const FormatDescriptor g_format_pnm;
+extern const FormatDescriptor g_format_ico;
+extern const FormatDescriptor g_format_krn;
