@@ -1,8 +1,64 @@
 #include "core/candidate_chain.h"
 
+#include <cmath>
+
+#include "core/corner_selection.h"
+#include "core/marker_identify.h"
+#include "core/polygon_simplify.h"
+#include "core/track_slots.h"
+
+namespace {
+
+constexpr float kSimplifyTolerance = 5.5f;
+constexpr float kMinPerimeter = 100.0f;
+constexpr float kMaxPerimeterChange = 12.0f;
+// The light-source marker follows every frame: no track, no hysteresis.
+constexpr int kLightCode = 20;
+// A corner that moved less than this (squared: 2.0 pixels) keeps its previous value.
+constexpr float kHoldRadiusSquared = 4.0f;
+
+void hold_still(Vector2& corner, Vector2& previous) {
+  const Vector2 d = corner - previous;
+  const float moved = float(double(d.x) * d.x + double(d.y) * d.y);
+  if (moved < kHoldRadiusSquared) corner = previous;
+  previous = corner;
+}
+
+}  // namespace
+
 void run_candidate_chain(MarkerCandidate* contour, MarkerCandidate* candidate, int use_kalman) {
-  // The candidate chain goes here.
-  (void)contour;
-  (void)candidate;
-  (void)use_kalman;
+  simplify_contour(*contour, *candidate, kSimplifyTolerance);
+  if (candidate->perimeter() < kMinPerimeter) {
+    candidate->invalidate();
+    return;
+  }
+  if (select_corners(*candidate) == 0) {
+    candidate->invalidate();
+    return;
+  }
+  const float before = candidate->perimeter();
+  if (before < kMinPerimeter) {
+    candidate->invalidate();
+    return;
+  }
+  refine_corners(*contour, *candidate);
+  // A NaN change (non-finite refined corners) is not above the limit and passes.
+  const float change = std::fabs(candidate->perimeter() - before);
+  if (change > kMaxPerimeterChange) {
+    candidate->invalidate();
+    return;
+  }
+  // The code here is the one earlier frames left in the record.
+  if (use_kalman != 0 && candidate->is_valid() == 1 && candidate->code != kLightCode)
+    associate_track(candidate);
+  if (identify_marker(candidate) == 0) {
+    candidate->invalidate();
+    return;
+  }
+  if (candidate->code != kLightCode) {
+    hold_still(candidate->corner_b, candidate->prev_corner_b);
+    hold_still(candidate->corner_a, candidate->prev_corner_a);
+    hold_still(candidate->corner_c, candidate->prev_corner_c);
+    hold_still(candidate->corner_d, candidate->prev_corner_d);
+  }
 }

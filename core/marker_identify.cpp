@@ -1,0 +1,320 @@
+#include "core/marker_identify.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/contour_trace.h"
+#include "core/frame.h"
+
+namespace {
+
+// The float nearest 0.3333, not 1/3: the sample point is a slightly shrunken centroid.
+constexpr float kThird = 0.3333f;
+// Step along a mid-line direction; it only fixes the second point of the line's fit.
+constexpr float kMidLineStep = 3.0f;
+// End points beyond this are not stepped: their pixel arithmetic would not fit 128 bits.
+constexpr double kMaxCoordinate = 2305843009213693952.0;  // 2^61
+
+struct Line {
+  double a0;
+  double a1;
+};
+
+Line line_through(const Vector2& p, const Vector2& q) {
+  Line l;
+  line_through_points_grid(&p, &q, &l.a0, &l.a1);
+  return l;
+}
+
+// The row is rounded to float before the column is taken on the first line.
+Vector2 meeting_point(const Line& first, const Line& second) {
+  const float row = float((second.a0 - first.a0) / (first.a1 - second.a1));
+  const float col = float(double(row) * first.a1 + first.a0);
+  return Vector2(row, col);
+}
+
+void mark(long long row, long long col) {
+  if (row < 0 || row >= g_frame_height || col < 0 || col >= g_frame_width) return;
+  g_mark_map[row * g_frame_width + col] = 1;
+}
+
+bool usable(float v) { return std::isfinite(v) && std::fabs(double(v)) < kMaxCoordinate; }
+
+// The pixel of a sample point, or false when it has none inside the int range.
+bool sample_pixel(const Vector2& p, int* row, int* col) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  if (std::fabs(p.x) >= 1e9f || std::fabs(p.y) >= 1e9f) return false;  // far outside any frame
+  *row = int(p.x);
+  *col = int(p.y);
+  return true;
+}
+
+std::vector<int>& fill_stack() {
+  static std::vector<int> stack;
+  return stack;
+}
+
+}  // namespace
+
+void line_through_points_grid(const Vector2* p, const Vector2* q, double* intercept, double* slope) {
+  const double sx = double(p->x) + q->x;
+  const double sy = double(p->y) + q->y;
+  const double sxy = double(p->x) * p->y + double(q->x) * q->y;
+  const double sxx = double(p->x) * p->x + double(q->x) * q->x;
+  const double d = 2.0 * sxx - sx * sx;
+  *intercept = (sy * sxx - sx * sxy) / d;
+  *slope = (2.0 * sxy - sx * sy) / d;
+}
+
+void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
+  const Vector2 p0 = corners[0], p1 = corners[1], p2 = corners[2], p3 = corners[3];
+  Vector2 p4 = p0 + (p3 - p0) * 0.5f;
+  Vector2 p5 = p0 + (p1 - p0) * 0.5f;
+  Vector2 p6 = p1 + (p2 - p1) * 0.5f;
+  Vector2 p7 = p2 + (p3 - p2) * 0.5f;
+  const Vector2 p8 = meeting_point(line_through(p3, p1), line_through(p2, p0));
+
+  // Each edge's refined point: where the line through the centre, parallel to the
+  // join of the two opposite mid-points, crosses the edge.
+  Vector2 u = p6 - p4;
+  u.normalize();
+  u = u * kMidLineStep;
+  const Line across_u = line_through(p8, p8 + u);
+  Vector2 v = p7 - p5;
+  v.normalize();
+  v = v * kMidLineStep;
+  p6 = meeting_point(across_u, line_through(p2, p1));
+  p4 = meeting_point(across_u, line_through(p3, p0));
+  const Line across_v = line_through(p8, p8 + v);
+  p7 = meeting_point(across_v, line_through(p3, p2));
+  p5 = meeting_point(across_v, line_through(p0, p1));
+
+  grid[0] = p0;
+  grid[1] = p1;
+  grid[2] = p2;
+  grid[3] = p3;
+  grid[4] = p4;
+  grid[5] = p5;
+  grid[6] = p6;
+  grid[7] = p7;
+  grid[8] = p8;
+}
+
+int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
+  if (!usable(a->x) || !usable(a->y) || !usable(b->x) || !usable(b->y)) return 1;
+  const long long r0 = (long long)a->x, c0 = (long long)a->y;
+  const long long r1 = (long long)b->x, c1 = (long long)b->y;
+  const long long dr = r1 - r0, dc = c1 - c0;
+  const long long step_r = dr > 0 ? 1 : -1;
+  const long long step_c = dc > 0 ? 1 : -1;
+  const long long abs_r = dr < 0 ? -dr : dr;
+  const long long abs_c = dc < 0 ? -dc : dc;
+  const bool column_major = abs_c > abs_r;
+
+  long long major0, minor0, major_step, minor_step, big_n, small_n, major_size;
+  if (column_major) {
+    major0 = c0, minor0 = r0, major_step = step_c, minor_step = step_r;
+    big_n = abs_c, small_n = abs_r, major_size = g_frame_width;
+  } else {
+    major0 = r0, minor0 = c0, major_step = step_r, minor_step = step_c;
+    big_n = abs_r, small_n = abs_c, major_size = g_frame_height;
+  }
+  if (big_n == 0) return 1;
+
+  // The error term of the stepping (start 2n - N, +2n a step, -2N on each minor move)
+  // puts the minor coordinate of step i at floor((2n i + N) / 2N) moves. That closed form
+  // lets a line from far outside the frame be stepped over its visible steps only: a step
+  // touches major coordinates major and major - 1, so it matters for 0 <= major <= size.
+  long long lo, hi;  // steps i whose major coordinate lies in [0, major_size]
+  if (major_step > 0) {
+    lo = -major0;
+    hi = major_size - major0;
+  } else {
+    lo = major0 - major_size;
+    hi = major0;
+  }
+  if (lo < 0) lo = 0;
+  if (hi > big_n - 1) hi = big_n - 1;
+
+  using u128 = unsigned __int128;
+  const u128 two_n = u128(small_n) * 2u;
+  const u128 two_big = u128(big_n) * 2u;
+  for (long long i = lo; i <= hi; i++) {
+    const long long moves = (long long)((two_n * u128(i) + u128(big_n)) / two_big);
+    const long long major = major0 + major_step * i;
+    const long long minor = minor0 + minor_step * moves;
+    const long long row = column_major ? minor : major;
+    const long long col = column_major ? major : minor;
+    mark(row, col);
+    if (thick) {
+      if (column_major) {
+        mark(row + 1, col);
+        mark(row, col - 1);
+      } else {
+        mark(row - 1, col);
+        mark(row, col + 1);
+      }
+    }
+  }
+  return 1;
+}
+
+void fill_cell(int row, int col, int label, int* white, int* black) {
+  if (!inside_frame(row, col)) return;
+  const unsigned char tag = (unsigned char)label;
+  const int w = g_frame_width;
+  std::vector<int>& stack = fill_stack();
+  stack.clear();
+  // Each pixel is tagged when pushed, so the stack never holds more than the frame.
+  auto take = [&](int r, int c) {
+    const int at = r * w + c;
+    g_mark_map[at] = tag;
+    if (g_binary_pixels[at] == 0)
+      ++*black;
+    else
+      ++*white;
+    stack.push_back(at);
+  };
+  const int seed = row * w + col;
+  if (g_mark_map[seed] == tag)
+    stack.push_back(seed);  // on a line or already filled: spread from it, uncounted
+  else
+    take(row, col);
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    const int r = at / w, c = at % w;
+    static const int kSteps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& s : kSteps) {
+      const int nr = r + s[0], nc = c + s[1];
+      if (inside_frame(nr, nc) && g_mark_map[nr * w + nc] != tag) take(nr, nc);
+    }
+  }
+}
+
+float count_cell(int row, int col, int label, int* white, int* black) {
+  fill_cell(row, col, label, white, black);
+  if (*white == 0 || *black == 0) return 0.0f;
+  return float(*black) / float(*white);
+}
+
+namespace {
+
+// A cell is white when its white pixels exceed a quarter of its black ones.
+bool cell_is_white(const Vector2& sample) {
+  int white = 0, black = 0;
+  int row, col;
+  if (sample_pixel(sample, &row, &col)) count_cell(row, col, 1, &white, &black);
+  return white > black / 4;
+}
+
+// First k (cells taken modulo 8) at which the pattern starts, or -1.
+int find_pattern(const int spaces[8], const int* pattern, int length) {
+  for (int k = 0; k < 8; k++) {
+    bool match = true;
+    for (int j = 0; j < length && match; j++) match = spaces[(k + j) % 8] == pattern[j];
+    if (match) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int identify_marker(MarkerCandidate* candidate) {
+  Vector2 pp[4];
+  for (int i = 0; i < 4; i++) {
+    pp[i] = *candidate->vertex(i);
+    candidate->cells[i].corner = pp[i];
+  }
+  Vector2 points[9];
+  build_marker_grid(pp, points);
+
+  static const int kLines[8][3] = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1},
+                                   {0, 2, 0}, {1, 3, 0}, {7, 5, 0}, {4, 6, 0}};
+  for (const auto& l : kLines) draw_mark_line(&points[l[0]], &points[l[1]], l[2]);
+
+  // Cell k is the triangle (A, B, centre); the three points are summed in this order.
+  static const int kCellSums[8][3] = {{0, 8, 4}, {0, 5, 8}, {5, 1, 8}, {1, 6, 8},
+                                      {6, 2, 8}, {2, 7, 8}, {7, 3, 8}, {3, 4, 8}};
+  int spaces[8];
+  int white_cells = 0;
+  for (int k = 0; k < 8; k++) {
+    const int* s = kCellSums[k];
+    const Vector2 center = ((points[s[0]] + points[s[1]]) + points[s[2]]) * kThird;
+    spaces[k] = cell_is_white(center) ? 1 : 0;
+    white_cells += spaces[k];
+  }
+
+  int rotation = -1;
+  if (white_cells == 2 || white_cells == 3) {
+    static const int kPair[2] = {1, 1};
+    const int k = find_pattern(spaces, kPair, 2);
+    // A first pair that meets at an edge's refined point gives no orientation.
+    if (k >= 0 && k % 2 == 0) rotation = k / 2;
+  } else if (white_cells == 4 || white_cells == 5) {
+    static const int kRun[3] = {1, 1, 1};
+    const int k = find_pattern(spaces, kRun, 3);
+    if (k >= 0) rotation = k / 2;
+  } else if (white_cells == 6) {
+    static const int kGap[3] = {0, 1, 0};
+    const int k = find_pattern(spaces, kGap, 3);
+    if (k >= 0) rotation = k / 2;
+  }
+  if (white_cells >= 2 && white_cells <= 6) candidate->code = 10 * white_cells;
+  if (rotation >= 0) {
+    candidate->corner_b = pp[rotation];
+    candidate->corner_a = pp[(rotation + 1) % 4];
+    candidate->corner_c = pp[(rotation + 2) % 4];
+    candidate->corner_d = pp[(rotation + 3) % 4];
+  }
+  return 1;
+}
+
+int identify_marker_quadrants(MarkerCandidate* candidate) {
+  Vector2 pp[4];
+  for (int i = 0; i < 4; i++) {
+    pp[i] = *candidate->vertex(i);
+    candidate->cells[i].corner = pp[i];
+  }
+  const Vector2 pp5 = (pp[0] + pp[1]) * 0.5f;
+  const Vector2 pp6 = (pp[3] + pp[2]) * 0.5f;
+  const Vector2 pp7 = (pp[0] + pp[3]) * 0.5f;
+  const Vector2 pp8 = (pp[1] + pp[2]) * 0.5f;
+  draw_mark_line(&pp[0], &pp[1], 1);
+  draw_mark_line(&pp[1], &pp[2], 1);
+  draw_mark_line(&pp[2], &pp[3], 1);
+  draw_mark_line(&pp[3], &pp[0], 1);
+  draw_mark_line(&pp5, &pp6, 1);
+  draw_mark_line(&pp7, &pp8, 1);
+
+  const Vector2 quad[4] = {pp[0] + (pp[2] - pp[0]) * 0.25f, pp[1] + (pp[3] - pp[1]) * 0.25f,
+                           pp[0] + (pp[2] - pp[0]) * 0.75f, pp[1] + (pp[3] - pp[1]) * 0.75f};
+  for (int i = 0; i < 4; i++) {
+    CornerCell& cell = candidate->cells[i];
+    cell.sample = quad[i];
+    int white = 0, black = 0;
+    int row, col;
+    if (sample_pixel(quad[i], &row, &col)) count_cell(row, col, 1, &white, &black);
+    cell.white_count = white;
+    cell.black_count = black;
+  }
+
+  // The two quadrants with the most white; the other two must be (nearly) black.
+  int first = -1, best = -1;
+  for (int i = 0; i < 4; i++)
+    if (candidate->cells[i].white_count > best) best = candidate->cells[i].white_count, first = i;
+  int second = -1;
+  best = -1;
+  for (int i = 0; i < 4; i++)
+    if (i != first && candidate->cells[i].white_count > best)
+      best = candidate->cells[i].white_count, second = i;
+  const int allowed = candidate->cells[second].white_count == 0 ? 0 : 1;
+  for (int i = 0; i < 4; i++)
+    if (i != first && i != second && candidate->cells[i].white_count > allowed) return 0;
+
+  candidate->corner_b = candidate->cells[second].corner;
+  candidate->corner_a = candidate->cells[(second + 1) % 4].corner;
+  candidate->corner_c = candidate->cells[(second + 2) % 4].corner;
+  candidate->corner_d = candidate->cells[(second + 3) % 4].corner;
+  return 1;
+}
