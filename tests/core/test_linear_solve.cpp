@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "core/tsai_solve.h"
@@ -30,6 +31,8 @@ struct SolveCase {
   int code;
   std::vector<double> x;  // expected b afterwards
 };
+
+void PrintTo(const SolveCase& c, std::ostream* os) { *os << c.name; }
 
 class SolveLinear : public ::testing::TestWithParam<SolveCase> {};
 

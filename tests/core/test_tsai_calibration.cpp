@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "core/tsai_calibration.h"
 #include "tests/core/calibration_fixture.h"
@@ -35,6 +36,8 @@ struct PoseCase {
   Pose pose;
   bool first_solve_negative;  // true rotation has r3 < 0, so the second solve must run
 };
+
+void PrintTo(const PoseCase& c, std::ostream* os) { *os << c.name; }
 
 class TsaiRecoversPose : public ::testing::TestWithParam<PoseCase> {};
 
@@ -115,6 +118,8 @@ struct TyCase {
   double u[5];
   double ty;
 };
+
+void PrintTo(const TyCase& c, std::ostream* os) { *os << c.name; }
 
 class TsaiTySquared : public ::testing::TestWithParam<TyCase> {};
 
