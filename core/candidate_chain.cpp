@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/candidate_rules.h"
 #include "core/corner_selection.h"
 #include "core/marker_identify.h"
 #include "core/polygon_simplify.h"
@@ -17,18 +18,25 @@ constexpr int kLightCode = 20;
 // A corner that moved less than this (squared: 2.0 pixels) keeps its previous value.
 constexpr float kHoldRadiusSquared = 4.0f;
 
-void hold_still(Vector2& corner, Vector2& previous) {
+}  // namespace
+
+int perimeter_large_enough(float perimeter) { return perimeter < kMinPerimeter ? 0 : 1; }
+
+int perimeter_change_small(float before, float after) {
+  const float change = std::fabs(after - before);
+  return change > kMaxPerimeterChange ? 0 : 1;
+}
+
+void hold_corner(Vector2& corner, Vector2& previous) {
   const Vector2 d = corner - previous;
   const float moved = float(double(d.x) * d.x + double(d.y) * d.y);
   if (moved < kHoldRadiusSquared) corner = previous;
   previous = corner;
 }
 
-}  // namespace
-
 void run_candidate_chain(MarkerCandidate* contour, MarkerCandidate* candidate, int use_kalman) {
   simplify_contour(*contour, *candidate, kSimplifyTolerance);
-  if (candidate->perimeter() < kMinPerimeter) {
+  if (!perimeter_large_enough(candidate->perimeter())) {
     candidate->invalidate();
     return;
   }
@@ -37,14 +45,12 @@ void run_candidate_chain(MarkerCandidate* contour, MarkerCandidate* candidate, i
     return;
   }
   const float before = candidate->perimeter();
-  if (before < kMinPerimeter) {
+  if (!perimeter_large_enough(before)) {
     candidate->invalidate();
     return;
   }
   refine_corners(*contour, *candidate);
-  // A NaN change (non-finite refined corners) is not above the limit and passes.
-  const float change = std::fabs(candidate->perimeter() - before);
-  if (change > kMaxPerimeterChange) {
+  if (!perimeter_change_small(before, candidate->perimeter())) {
     candidate->invalidate();
     return;
   }
@@ -56,9 +62,9 @@ void run_candidate_chain(MarkerCandidate* contour, MarkerCandidate* candidate, i
     return;
   }
   if (candidate->code != kLightCode) {
-    hold_still(candidate->corner_b, candidate->prev_corner_b);
-    hold_still(candidate->corner_a, candidate->prev_corner_a);
-    hold_still(candidate->corner_c, candidate->prev_corner_c);
-    hold_still(candidate->corner_d, candidate->prev_corner_d);
+    hold_corner(candidate->corner_b, candidate->prev_corner_b);
+    hold_corner(candidate->corner_a, candidate->prev_corner_a);
+    hold_corner(candidate->corner_c, candidate->prev_corner_c);
+    hold_corner(candidate->corner_d, candidate->prev_corner_d);
   }
 }

@@ -198,14 +198,15 @@ float count_cell(int row, int col, int label, int* white, int* black) {
   return float(*black) / float(*white);
 }
 
+int cell_is_white(int white, int black) { return white > black / 4 ? 1 : 0; }
+
 namespace {
 
-// A cell is white when its white pixels exceed a quarter of its black ones.
-bool cell_is_white(const Vector2& sample) {
+int sample_cell(const Vector2& sample) {
   int white = 0, black = 0;
   int row, col;
   if (sample_pixel(sample, &row, &col)) count_cell(row, col, 1, &white, &black);
-  return white > black / 4;
+  return cell_is_white(white, black);
 }
 
 // First k (cells taken modulo 8) at which the pattern starts, or -1.
@@ -219,6 +220,29 @@ int find_pattern(const int spaces[8], const int* pattern, int length) {
 }
 
 }  // namespace
+
+void read_cell_pattern(const int spaces[8], int* code, int* rotation) {
+  int white_cells = 0;
+  for (int k = 0; k < 8; k++) white_cells += spaces[k];
+  *code = 0;
+  *rotation = -1;
+  if (white_cells < 2 || white_cells > 6) return;
+  *code = 10 * white_cells;
+  if (white_cells <= 3) {
+    static const int kPair[2] = {1, 1};
+    const int k = find_pattern(spaces, kPair, 2);
+    // A first pair that meets at an edge's refined point gives no orientation.
+    if (k >= 0 && k % 2 == 0) *rotation = k / 2;
+  } else if (white_cells <= 5) {
+    static const int kRun[3] = {1, 1, 1};
+    const int k = find_pattern(spaces, kRun, 3);
+    if (k >= 0) *rotation = k / 2;
+  } else {
+    static const int kGap[3] = {0, 1, 0};
+    const int k = find_pattern(spaces, kGap, 3);
+    if (k >= 0) *rotation = k / 2;
+  }
+}
 
 int identify_marker(MarkerCandidate* candidate) {
   Vector2 pp[4];
@@ -237,30 +261,15 @@ int identify_marker(MarkerCandidate* candidate) {
   static const int kCellSums[8][3] = {{0, 8, 4}, {0, 5, 8}, {5, 1, 8}, {1, 6, 8},
                                       {6, 2, 8}, {2, 7, 8}, {7, 3, 8}, {3, 4, 8}};
   int spaces[8];
-  int white_cells = 0;
   for (int k = 0; k < 8; k++) {
     const int* s = kCellSums[k];
     const Vector2 center = ((points[s[0]] + points[s[1]]) + points[s[2]]) * kThird;
-    spaces[k] = cell_is_white(center) ? 1 : 0;
-    white_cells += spaces[k];
+    spaces[k] = sample_cell(center);
   }
 
-  int rotation = -1;
-  if (white_cells == 2 || white_cells == 3) {
-    static const int kPair[2] = {1, 1};
-    const int k = find_pattern(spaces, kPair, 2);
-    // A first pair that meets at an edge's refined point gives no orientation.
-    if (k >= 0 && k % 2 == 0) rotation = k / 2;
-  } else if (white_cells == 4 || white_cells == 5) {
-    static const int kRun[3] = {1, 1, 1};
-    const int k = find_pattern(spaces, kRun, 3);
-    if (k >= 0) rotation = k / 2;
-  } else if (white_cells == 6) {
-    static const int kGap[3] = {0, 1, 0};
-    const int k = find_pattern(spaces, kGap, 3);
-    if (k >= 0) rotation = k / 2;
-  }
-  if (white_cells >= 2 && white_cells <= 6) candidate->code = 10 * white_cells;
+  int code, rotation;
+  read_cell_pattern(spaces, &code, &rotation);
+  if (code != 0) candidate->code = code;
   if (rotation >= 0) {
     candidate->corner_b = pp[rotation];
     candidate->corner_a = pp[(rotation + 1) % 4];

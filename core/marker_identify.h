@@ -27,6 +27,12 @@ void fill_cell(int row, int col, int label, int* white, int* black);
 // fill_cell, then *black / *white, or 0 when either is 0.
 float count_cell(int row, int col, int label, int* white, int* black);
 
+// The bit of a cell from its counts: white when white > black / 4 (integer division).
+int cell_is_white(int white, int black);
+// Code and rotation from the eight cell bits: *code = 10 x the white cells for 2 to 6
+// (else 0); *rotation = the corner at which the code's pattern starts, or -1 for none.
+void read_cell_pattern(const int spaces[8], int* code, int* rotation);
+
 // Orientation from four quadrants instead of eight cells: 1 oriented, 0 rejected.
 // Never sets code.
 int identify_marker_quadrants(MarkerCandidate* candidate);
