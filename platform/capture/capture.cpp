@@ -1,0 +1,223 @@
+#include "platform/capture/capture.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/capture/capture_device.h"
+#include "platform/capture/capture_dialogs.h"
+#include "platform/capture/capture_testing.h"
+
+namespace {
+
+constexpr int kMaxDevices = 30;
+constexpr auto kLivePause = std::chrono::milliseconds(200);
+constexpr int kStreamPollMs = 100;
+
+std::unique_ptr<CaptureProvider> g_provider_override;
+std::unique_ptr<CaptureProvider> g_provider;
+std::vector<std::string> g_descriptions;
+
+}  // namespace
+
+struct Capture {
+  std::unique_ptr<CaptureDevice> device;
+  int connected = -1;
+  bool live = false;
+  std::vector<std::string> dialog_names;
+
+  // Frame hand-over between the streaming thread and cap_frame.
+  std::mutex frame_lock;  // guards frame, frame_width, frame_height, frame_sequence
+  std::vector<unsigned char> frame;
+  int frame_width = 0;
+  int frame_height = 0;
+  std::atomic<unsigned long long> frame_sequence{0};
+  unsigned long long taken_sequence = 0;
+  std::mutex signal_lock;
+  std::condition_variable frame_signal;
+
+  std::thread streamer;
+  std::atomic<bool> stop_streaming{false};
+};
+
+void cap_use_provider(std::unique_ptr<CaptureProvider> provider) {
+  g_provider_override = std::move(provider);
+}
+
+std::mutex& cap_frame_lock(Capture* capture) { return capture->frame_lock; }
+
+Capture* cap_create() {
+  g_provider = g_provider_override ? std::move(g_provider_override) : make_v4l2_provider();
+  g_descriptions.clear();
+  std::vector<std::string> names = g_provider->device_names();
+  if (names.size() > size_t(kMaxDevices)) names.resize(kMaxDevices);
+  for (size_t i = 0; i < names.size(); i++)
+    g_descriptions.push_back(std::to_string(i) + " - " + names[i]);
+  if (g_descriptions.empty()) {
+    g_provider.reset();
+    return nullptr;
+  }
+  return new Capture;
+}
+
+int cap_device_count() { return int(g_descriptions.size()); }
+
+const char* cap_device_description(int index) {
+  if (index < 0 || index >= cap_device_count()) return nullptr;
+  return g_descriptions[size_t(index)].c_str();
+}
+
+static void stream_frames(Capture* capture) {
+  std::vector<unsigned char> scratch;
+  while (!capture->stop_streaming.load()) {
+    const int got = capture->device->next_frame(&scratch, kStreamPollMs);
+    if (got < 0) break;  // unplugged: stop streaming; cap_frame times out from now on
+    if (got == 0) continue;
+    int width = 0, height = 0;
+    capture->device->frame_size(&width, &height);
+    {
+      std::lock_guard<std::mutex> hold(capture->frame_lock);
+      capture->frame.swap(scratch);
+      capture->frame_width = width;
+      capture->frame_height = height;
+      capture->frame_sequence.fetch_add(1);
+    }
+    std::lock_guard<std::mutex> signal(capture->signal_lock);
+    capture->frame_signal.notify_all();
+  }
+}
+
+static bool start_streaming(Capture* capture) {
+  if (!capture->device->start()) return false;
+  capture->stop_streaming = false;
+  capture->streamer = std::thread(stream_frames, capture);
+  return true;
+}
+
+static void stop_streaming(Capture* capture) {
+  capture->stop_streaming = true;
+  if (capture->streamer.joinable()) capture->streamer.join();
+  capture->device->stop();
+}
+
+static void list_dialogs(Capture* capture) {
+  capture->dialog_names.clear();
+  CaptureDevice* device = capture->device.get();
+  if (!device->formats().empty()) capture->dialog_names.push_back("Format...");
+  if (!device->controls().empty()) capture->dialog_names.push_back("Source...");
+  if (device->inputs().size() > 1) capture->dialog_names.push_back("Crossbar...");
+  if (device->has_tuner()) capture->dialog_names.push_back("TV Tuner...");
+}
+
+// The tracking core is built for 320 x 240, so ask for that size when the device offers it.
+static void prefer_320_by_240(CaptureDevice* device) {
+  for (const CaptureFormat& format : device->formats())
+    if (format.width == 320 && format.height == 240) {
+      device->set_format(format);
+      return;
+    }
+}
+
+void cap_disconnect(Capture* capture) {
+  if (!capture || !capture->device) return;
+  if (capture->live) {
+    stop_streaming(capture);
+    capture->live = false;
+  }
+  capture->device.reset();
+  capture->connected = -1;
+  capture->dialog_names.clear();
+}
+
+int cap_connect(Capture* capture, int index) {
+  if (index == -1) return capture->connected;
+  if (index == capture->connected) return 1;
+  cap_disconnect(capture);
+  if (index < 0 || index >= cap_device_count()) return 0;
+  std::unique_ptr<CaptureDevice> device = g_provider->open(index);
+  if (!device) return 0;
+  capture->device = std::move(device);
+  capture->connected = index;
+  prefer_320_by_240(capture->device.get());
+  list_dialogs(capture);
+  return 1;
+}
+
+int cap_live(Capture* capture, int flag) {
+  if (!capture || !capture->device) return 0;
+  if (flag == -1) return capture->live ? 1 : 0;
+  if ((flag != 0) == capture->live) return 1;
+  if (flag != 0) {
+    if (!start_streaming(capture)) return 0;
+    capture->live = true;
+  } else {
+    stop_streaming(capture);
+    capture->live = false;
+  }
+  std::this_thread::sleep_for(kLivePause);
+  return 1;
+}
+
+void cap_frame_size(Capture* capture, int* width, int* height) {
+  int w = 0, h = 0;
+  if (capture && capture->device && !capture->device->frame_size(&w, &h)) w = h = 0;
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+int cap_dialog_count(Capture* capture) {
+  return capture ? int(capture->dialog_names.size()) : 0;
+}
+
+const char* cap_dialog_name(Capture* capture, int index) {
+  if (index < 0 || index >= cap_dialog_count(capture)) return nullptr;
+  return capture->dialog_names[size_t(index)].c_str();
+}
+
+int cap_show_dialog(Capture* capture, int index, void* parent) {
+  const char* name = cap_dialog_name(capture, index);
+  if (!name) return 0;
+  // A format change needs the stream stopped; the caller normally has stopped it already.
+  const bool was_live = capture->live;
+  if (was_live) stop_streaming(capture);
+  const int shown = show_capture_dialog(capture->device.get(), name, parent);
+  if (was_live && !start_streaming(capture)) capture->live = false;
+  return shown;
+}
+
+void cap_destroy(Capture* capture) {
+  if (!capture) return;
+  cap_disconnect(capture);
+  delete capture;
+}
+
+int cap_frame(Capture* capture, unsigned char* buffer, int color_mode, int timeout_ms) {
+  if (!capture || !capture->device || !capture->live || !buffer) return 0;
+  if (color_mode != 0x200) return 0;
+  {
+    std::unique_lock<std::mutex> signal(capture->signal_lock);
+    capture->frame_signal.wait_for(signal, std::chrono::milliseconds(timeout_ms), [capture] {
+      return capture->frame_sequence.load() > capture->taken_sequence;
+    });
+  }
+  std::unique_lock<std::mutex> hold(capture->frame_lock, std::try_to_lock);
+  if (!hold.owns_lock()) return 0;
+  if (capture->frame_sequence.load() <= capture->taken_sequence) return 0;
+  // Only a frame of the size the caller was told fits its buffer.
+  int width = 0, height = 0;
+  cap_frame_size(capture, &width, &height);
+  const size_t row = size_t(width) * 3;
+  if (width != capture->frame_width || height != capture->frame_height ||
+      capture->frame.size() < row * size_t(height))
+    return 0;
+  for (int y = 0; y < height; y++)
+    std::memcpy(buffer + size_t(height - 1 - y) * row, capture->frame.data() + size_t(y) * row, row);
+  capture->taken_sequence = capture->frame_sequence.load();
+  return 1;
+}

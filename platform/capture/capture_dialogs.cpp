@@ -1,0 +1,132 @@
+// Configuration dialogs: formats and inputs are choices from a list; the device's
+// settings (and a tuner's frequency) are sliders in a small dialog of their own.
+#include "platform/capture/capture_dialogs.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture_device.h"
+#include "platform/gui/gui.h"
+
+namespace {
+
+int choose_from_list(const char* title, const std::vector<std::string>& items, int current) {
+  std::vector<const char*> texts;
+  for (const std::string& item : items) texts.push_back(item.c_str());
+  return gui_list_dialog(1, title, int(texts.size()), texts.data(), current + 1, 30, 10, nullptr);
+}
+
+int show_format_dialog(CaptureDevice* device) {
+  const std::vector<CaptureFormat> formats = device->formats();
+  int width = 0, height = 0;
+  device->frame_size(&width, &height);
+  std::vector<std::string> items;
+  int current = 0;
+  for (size_t i = 0; i < formats.size(); i++) {
+    items.push_back(std::to_string(formats[i].width) + " x " + std::to_string(formats[i].height) + " " +
+                    formats[i].pixel_format);
+    if (formats[i].width == width && formats[i].height == height) current = int(i);
+  }
+  const int chosen = choose_from_list("Format Selection", items, current);
+  if (chosen >= 0) device->set_format(formats[size_t(chosen)]);
+  return 1;
+}
+
+int show_input_dialog(CaptureDevice* device) {
+  const int chosen = choose_from_list("Input Selection", device->inputs(), device->current_input());
+  if (chosen >= 0) device->set_input(chosen);
+  return 1;
+}
+
+// The settings dialog that is open: one slider per setting.
+struct Setting {
+  CaptureControl control;
+  GuiElement* label = nullptr;
+  GuiElement* slider = nullptr;
+};
+struct SettingsDialog {
+  CaptureDevice* device = nullptr;
+  bool tuner = false;
+  std::vector<Setting> settings;
+};
+SettingsDialog* g_settings = nullptr;
+
+int slider_value(const CaptureControl& c, double position) {
+  const double steps = std::floor(position * (double(c.maximum) - c.minimum) / c.step + 0.5);
+  const double value = c.minimum + steps * c.step;
+  return int(value < c.minimum ? c.minimum : value > c.maximum ? c.maximum : value);
+}
+
+void show_value(const Setting& s) {
+  gui_set_attribute_format(s.label, "TITLE", "%s: %d", s.control.name.c_str(), s.control.value);
+}
+
+int settings_slider_cb(GuiElement* slider, double position) {
+  if (!g_settings) return GUI_CONTINUE;
+  for (Setting& s : g_settings->settings) {
+    if (s.slider != slider) continue;
+    const int value = slider_value(s.control, position);
+    const bool applied = g_settings->tuner ? g_settings->device->set_tuner_frequency(value)
+                                           : g_settings->device->set_control(s.control.id, value);
+    if (applied) s.control.value = value;
+    show_value(s);
+  }
+  return GUI_CONTINUE;
+}
+
+int settings_close_cb(GuiElement*) { return GUI_CLOSE; }
+
+int show_settings_dialog(CaptureDevice* device, bool tuner, const char* title) {
+  SettingsDialog dialog;
+  dialog.device = device;
+  dialog.tuner = tuner;
+  std::vector<CaptureControl> controls =
+      tuner ? std::vector<CaptureControl>{device->tuner_frequency()} : device->controls();
+  if (controls.empty()) return 0;
+
+  gui_register_callback("cap_settings_slider_cb", settings_slider_cb);
+  gui_register_callback("cap_settings_close_cb", settings_close_cb);
+  std::vector<GuiElement*> rows;
+  for (const CaptureControl& c : controls) {
+    Setting s;
+    s.control = c;
+    s.label = gui_create_label("");
+    s.slider = gui_create_valuator("HORIZONTAL");
+    gui_set_attribute(s.slider, "MOUSEMOVE_CB", "cap_settings_slider_cb");
+    gui_set_attribute(s.slider, "SIZE", "200x18");
+    const double span = double(c.maximum) - c.minimum;
+    gui_set_attribute_format(s.slider, "VALUE", "%g", span > 0 ? (double(c.value) - c.minimum) / span : 0.0);
+    show_value(s);
+    rows.push_back(s.label);
+    rows.push_back(s.slider);
+    dialog.settings.push_back(s);
+  }
+  rows.push_back(gui_create_hbox(gui_create_fill(), gui_create_button("OK", "cap_settings_close_cb")));
+  GuiElement* box = gui_create_vbox_list(rows.data(), rows.size());
+  gui_set_attributes(box, "GAP=4, MARGIN=8x8");
+  GuiElement* window = gui_create_dialog(box);
+  gui_set_attribute(window, "TITLE", title);
+  gui_set_attribute(window, "CLOSE_CB", "cap_settings_close_cb");
+  GuiElement* before = gui_set_handle("cap_settings_dialog", window);
+
+  // Runs until "OK" or the close box: the settings apply as the sliders move.
+  g_settings = &dialog;
+  int shown = gui_show_dialog_at(window, -1, -1) == GUI_OK ? 1 : 0;
+  if (shown) gui_main_loop();
+  g_settings = nullptr;
+  gui_set_handle("cap_settings_dialog", before);
+  return shown;
+}
+
+}  // namespace
+
+int show_capture_dialog(CaptureDevice* device, const char* name, void*) {
+  if (!device || !name) return 0;
+  if (std::strcmp(name, "Format...") == 0) return show_format_dialog(device);
+  if (std::strcmp(name, "Source...") == 0) return show_settings_dialog(device, false, "Source");
+  if (std::strcmp(name, "Crossbar...") == 0) return show_input_dialog(device);
+  if (std::strcmp(name, "TV Tuner...") == 0) return show_settings_dialog(device, true, "TV Tuner");
+  return 0;
+}

@@ -1,0 +1,123 @@
+// A capture source under the tests' control: frames arrive when the test pushes them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/capture/capture_device.h"
+
+struct SyntheticSpec {
+  std::string name = "Synthetic";
+  std::vector<CaptureFormat> formats;
+  std::vector<CaptureControl> controls;
+  std::vector<std::string> inputs = {"Camera"};
+  bool tuner = false;
+  bool can_start = true;
+  bool can_open = true;
+  int width = 4;
+  int height = 2;
+};
+
+// Shared between the test and the device the module owns.
+struct SyntheticFeed {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::deque<std::vector<unsigned char>> frames;
+  bool gone = false;
+  int opens = 0;
+
+  void push(std::vector<unsigned char> frame) {
+    std::lock_guard<std::mutex> hold(lock);
+    frames.push_back(std::move(frame));
+    arrived.notify_all();
+  }
+  void unplug() {
+    std::lock_guard<std::mutex> hold(lock);
+    gone = true;
+    arrived.notify_all();
+  }
+};
+
+class SyntheticDevice : public CaptureDevice {
+ public:
+  SyntheticDevice(SyntheticSpec spec, std::shared_ptr<SyntheticFeed> feed)
+      : spec_(std::move(spec)), feed_(std::move(feed)), width_(spec_.width), height_(spec_.height) {}
+
+  bool frame_size(int* width, int* height) override {
+    *width = width_;
+    *height = height_;
+    return width_ > 0;
+  }
+  std::vector<CaptureFormat> formats() override { return spec_.formats; }
+  bool set_format(const CaptureFormat& format) override {
+    width_ = format.width;
+    height_ = format.height;
+    return true;
+  }
+  std::vector<CaptureControl> controls() override { return spec_.controls; }
+  bool set_control(unsigned id, int value) override {
+    for (CaptureControl& c : spec_.controls)
+      if (c.id == id) c.value = value;
+    return true;
+  }
+  std::vector<std::string> inputs() override { return spec_.inputs; }
+  int current_input() override { return input_; }
+  bool set_input(int index) override {
+    input_ = index;
+    return true;
+  }
+  bool has_tuner() override { return spec_.tuner; }
+  CaptureControl tuner_frequency() override { return {0, "Frequency", 0, 1000, 1, frequency_}; }
+  bool set_tuner_frequency(int value) override {
+    frequency_ = value;
+    return true;
+  }
+  bool start() override {
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    return spec_.can_start && !feed_->gone;
+  }
+  void stop() override {}
+  int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
+    std::unique_lock<std::mutex> hold(feed_->lock);
+    feed_->arrived.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                            [this] { return !feed_->frames.empty() || feed_->gone; });
+    if (feed_->gone) return -1;
+    if (feed_->frames.empty()) return 0;
+    *rgb = std::move(feed_->frames.front());
+    feed_->frames.pop_front();
+    return 1;
+  }
+
+  int frequency_ = 0;
+
+ private:
+  SyntheticSpec spec_;
+  std::shared_ptr<SyntheticFeed> feed_;
+  int width_;
+  int height_;
+  int input_ = 0;
+};
+
+class SyntheticProvider : public CaptureProvider {
+ public:
+  SyntheticProvider(std::vector<SyntheticSpec> specs, std::shared_ptr<SyntheticFeed> feed)
+      : specs_(std::move(specs)), feed_(std::move(feed)) {}
+  std::vector<std::string> device_names() override {
+    std::vector<std::string> names;
+    for (const SyntheticSpec& s : specs_) names.push_back(s.name);
+    return names;
+  }
+  std::unique_ptr<CaptureDevice> open(int index) override {
+    if (!specs_[size_t(index)].can_open) return nullptr;
+    feed_->opens++;
+    return std::make_unique<SyntheticDevice>(specs_[size_t(index)], feed_);
+  }
+
+ private:
+  std::vector<SyntheticSpec> specs_;
+  std::shared_ptr<SyntheticFeed> feed_;
+};
