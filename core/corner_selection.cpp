@@ -140,8 +140,11 @@ int find_corners_k_cosine(MarkerCandidate& contour, MarkerCandidate& candidate) 
   constexpr int kSpan = 10;        // neighbours on each side
   constexpr int kMaxCandidates = 26;
   constexpr int kClusterSize = 10;
-  const int n = contour.count();
-  if (n <= 4) return 1;
+  if (contour.count() <= 4) return 1;
+  // Around the closed contour its closing repeat of the start pixel is not a point of its
+  // own: counting it would put a zero step next to the start and hide a corner there.
+  const int n = *contour.vertex(contour.count() - 1) == *contour.vertex(0) ? contour.count() - 1
+                                                                           : contour.count();
 
   float* straightness = new float[n];
   float* opening = new float[n];
