@@ -1,0 +1,178 @@
+// The modal message box, the list dialog and the file dialog over FLTK.
+#include "platform/gui/gui_native.h"
+
+#include "platform/gui/gui_fltk_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/filename.H>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+void gui_native_message(const char* title, const char* text) {
+  // FLTK's message box runs its own loop: canvases still repaint, the idle function waits.
+  fl_message_title(title);
+  fl_message("%s", text);
+}
+
+namespace {
+
+struct ListChoice {
+  Fl_Window* window = nullptr;
+  Fl_Hold_Browser* list = nullptr;
+  int answer = GUI_CANCEL;
+  bool done = false;
+};
+
+void list_accept(Fl_Widget*, void* data) {
+  auto* c = static_cast<ListChoice*>(data);
+  c->answer = c->list->value() > 0 ? c->list->value() - 1 : GUI_CANCEL;
+  c->done = true;
+}
+
+void list_cancel(Fl_Widget*, void* data) {
+  auto* c = static_cast<ListChoice*>(data);
+  c->answer = GUI_CANCEL;
+  c->done = true;
+}
+
+int dialog_char_width() {
+  fl_font(FL_HELVETICA, 14);
+  return std::max(1, static_cast<int>(fl_width("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52 + 0.5));
+}
+
+}  // namespace
+
+int gui_native_list(const char* title, int count, const char* const* items, int initial,
+                    int width, int lines) {
+  // The list is width x 5 by lines x 9 + 4 in quarter-character and eighth-character units.
+  const int cw = dialog_char_width();
+  fl_font(FL_HELVETICA, 14);
+  const int ch = fl_height();
+  const int list_w = std::max(60, width * 5 * cw / 4);
+  const int list_h = std::max(40, (lines * 9 + 4) * ch / 8);
+  const int pad = 10, button_w = 90, button_h = 28;
+  const int win_w = list_w + 2 * pad;
+  const int win_h = list_h + 3 * pad + button_h;
+
+  ListChoice c;
+  Fl_Window window(win_w, win_h);
+  window.copy_label(title);
+  c.window = &window;
+  c.list = new Fl_Hold_Browser(pad, pad, list_w, list_h);
+  for (int i = 0; i < count; ++i) c.list->add(items[i] ? items[i] : "");
+  c.list->value(initial);
+  c.list->when(FL_WHEN_NEVER);
+  auto* ok = new Fl_Return_Button(win_w - 2 * (button_w + pad), win_h - pad - button_h, button_w,
+                                  button_h, "OK");
+  ok->callback(list_accept, &c);
+  auto* cancel = new Fl_Button(win_w - button_w - pad, win_h - pad - button_h, button_w, button_h,
+                               "Cancel");
+  cancel->callback(list_cancel, &c);
+  window.end();
+  // The window's close and Escape cancel.
+  window.callback(list_cancel, &c);
+  window.set_modal();
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  window.position(sx + (sw - win_w) / 2, sy + (sh - win_h) / 2);
+  window.show();
+  c.list->take_focus();
+
+  // The modal loop keeps the idle function going, so the frame loop runs behind the list.
+  while (!c.done && window.shown() && !g_gui_loop_end) {
+    if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
+      bool pending = gui_native_poll(false);
+      if (!pending && !c.done) {
+        bool bound = false;
+        gui_call_idle(&bound);
+      }
+    } else {
+      gui_native_poll(true);
+    }
+  }
+  window.hide();
+  return c.done ? c.answer : GUI_CANCEL;
+}
+
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Keeps the process's current directory whatever the chooser does with its own.
+class KeepCurrentDirectory {
+ public:
+  KeepCurrentDirectory() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~KeepCurrentDirectory() {
+    if (fd_ >= 0) {
+      if (fchdir(fd_) != 0) perror("fchdir");
+      close(fd_);
+    }
+  }
+  KeepCurrentDirectory(const KeepCurrentDirectory&) = delete;
+  KeepCurrentDirectory& operator=(const KeepCurrentDirectory&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int gui_native_file(const std::string& directory, const std::string& filter, std::string* path) {
+  KeepCurrentDirectory keep;
+  std::string start = directory;
+  for (;;) {
+    Fl_File_Chooser chooser(start.c_str(), filter.c_str(), Fl_File_Chooser::CREATE, "Open");
+    chooser.preview(0);
+    chooser.show();
+    // FLTK's nested loop: the idle function does not run while the chooser is open.
+    while (chooser.shown()) Fl::wait();
+    const char* value = chooser.value();
+    if (!value || !*value) return GUI_CANCEL;
+    char absolute[PATH_MAX + 1];
+    fl_filename_absolute(absolute, sizeof absolute, value);
+    std::string chosen = absolute;
+    start = folder_of(chosen);
+    if (is_directory(chosen)) continue;
+    if (!is_directory(folder_of(chosen))) {
+      fl_message_title("Open");
+      fl_alert("%s\nThe folder does not exist.", chosen.c_str());
+      continue;
+    }
+    if (exists(chosen)) {
+      *path = chosen;
+      return 0;
+    }
+    fl_message_title("Open");
+    if (fl_choice("%s\nThis file does not exist.\nCreate the file?", fl_no, fl_yes, nullptr,
+                  chosen.c_str()) == 1) {
+      *path = chosen;
+      return 1;
+    }
+  }
+}

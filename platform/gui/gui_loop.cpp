@@ -1,0 +1,120 @@
+// The main loop, showing dialogs, and the modal message, list and file dialogs.
+#include "platform/gui/gui_element.h"
+#include "platform/gui/gui_file_path.h"
+#include "platform/gui/gui_native.h"
+#include "platform/gui/gui_script_state.h"
+
+#include <algorithm>
+
+namespace {
+
+// Ends the loop as it returns, so a later loop starts afresh.
+int finish_loop() {
+  g_gui_loop_end = false;
+  return 0;
+}
+
+}  // namespace
+
+int gui_main_loop() {
+  while (!g_gui_loop_end && gui_any_dialog_visible()) {
+    if (gui_script_active()) {
+      if (gui_script_run_queued_event()) continue;
+      bool bound = false;
+      gui_call_idle(&bound);
+      // Nothing could ever arrive: without an idle function the scripted loop is done.
+      if (!bound) break;
+      continue;
+    }
+    if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
+      bool pending = gui_native_poll(false);
+      if (g_gui_loop_end || !gui_any_dialog_visible()) break;
+      if (!pending) {
+        bool bound = false;
+        gui_call_idle(&bound);
+      }
+    } else {
+      gui_native_poll(true);
+    }
+  }
+  return finish_loop();
+}
+
+int gui_show_dialog_at(GuiElement* dialog, int x, int y) {
+  if (!dialog || dialog->cls != GuiClass::Dialog) return GUI_ERROR;
+  if (!dialog->shown_before) {
+    // The menu is looked up once, at the first show; from then on it inherits from here.
+    GuiElement* menu = gui_get_handle(gui_own_attribute(dialog, "MENU"));
+    if (menu && menu->cls == GuiClass::Menu && !menu->parent) {
+      dialog->menu = menu;
+      menu->owner_dialog = dialog;
+    }
+  }
+  if (!gui_script_active()) {
+    if (!gui_native_is_open()) return GUI_ERROR;
+    if (gui_native_show(dialog, x, y) != GUI_OK) return GUI_ERROR;
+  }
+  dialog->shown_before = true;
+  dialog->visible = true;
+  return GUI_OK;
+}
+
+void gui_show_message(const char* title, const char* text) {
+  if (gui_script_active()) {
+    gui_script_state().messages.push_back(GuiScriptMessage{title ? title : "", text ? text : ""});
+    return;
+  }
+  if (gui_native_is_open()) gui_native_message(title ? title : "", text ? text : "");
+}
+
+int gui_list_dialog(int /*mode*/, const char* title, int count, const char* const* items,
+                    int initial, int width, int lines, int* /*selection*/) {
+  const int listed = std::max(0, std::min(count, 999));
+  if (initial < 1 || initial > listed) initial = 1;
+  if (gui_script_active()) {
+    GuiScriptState& s = gui_script_state();
+    GuiScriptListRequest request{title ? title : "", {}, initial, width, lines};
+    for (int i = 0; i < listed; ++i) request.items.push_back(items && items[i] ? items[i] : "");
+    s.list_requests.push_back(request);
+    if (s.list_answers.empty()) return GUI_CANCEL;
+    int answer = s.list_answers.front();
+    s.list_answers.pop_front();
+    return (answer >= 0 && answer < listed) ? answer : GUI_CANCEL;
+  }
+  if (!gui_native_is_open() || listed == 0 || !items) return GUI_CANCEL;
+  return gui_native_list(title ? title : "", listed, items, initial, width, lines);
+}
+
+int gui_file_dialog(char* path) {
+  if (!path) return GUI_CANCEL;
+  // Read no further than the caller's buffer, terminated or not.
+  std::string start(path, std::find(path, path + GUI_PATH_SIZE - 1, '\0'));
+  std::string chosen;
+  int result = GUI_CANCEL;
+  if (gui_script_active()) {
+    GuiScriptState& s = gui_script_state();
+    s.file_requests.push_back(start);
+    if (!s.file_answers.empty()) {
+      GuiScriptFileAnswer answer = s.file_answers.front();
+      s.file_answers.pop_front();
+      if (answer.result == 0 || answer.result == 1) {
+        result = answer.result;
+        chosen = answer.path;
+      }
+    }
+  } else if (gui_native_is_open()) {
+    GuiFileStart split = gui_split_file_start(start.c_str());
+    result = gui_native_file(split.directory, split.filter, &chosen);
+  }
+  if (result == GUI_CANCEL) return GUI_CANCEL;
+  gui_write_path(path, GUI_PATH_SIZE, chosen);
+  return result;
+}
+
+void gl_canvas_make_current(GuiElement* canvas) {
+  if (canvas && canvas->cls == GuiClass::Canvas) gui_native_make_current(canvas);
+}
+
+void gl_canvas_swap_buffers(GuiElement* canvas) {
+  if (canvas && canvas->cls == GuiClass::Canvas) gui_native_swap_buffers(canvas);
+}
