@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/app_data.h"
+#include "app/frame_loop.h"
+#include "app/main_window.h"
+#include "app/sources.h"
+#include "app/views.h"
+#include "platform/capture/capture_testing.h"
+#include "platform/gui/gui.h"
+#include "tests/platform/capture/synthetic_device.h"
+
+namespace {
+
+int close_loop() { return GUI_CLOSE; }
+
+// The main window on the real display, fed by one synthetic camera of the given size.
+class Views : public ::testing::Test {
+ protected:
+  void start(int width, int height) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
+    ASSERT_EQ(gui_open(), GUI_OK) << "no X display";
+    gui_controls_open();
+    gl_canvas_open();
+    feed_ = std::make_shared<SyntheticFeed>();
+    SyntheticSpec camera;
+    camera.width = width;
+    camera.height = height;
+    cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticSpec>{camera}, feed_));
+    ASSERT_EQ(app_create_dialog(), GUI_OK);
+    app_ = app_data_global();
+    settle();
+  }
+  void TearDown() override {
+    if (app_data_global() != nullptr) app_exit_cb(gui_get_handle("app_dialog"));
+    gui_controls_close();
+    gui_close();
+    cap_use_provider(nullptr);
+  }
+  // Lets the toolkit map, expose and size the window: the loop ends at its first idle moment.
+  void settle() {
+    for (int i = 0; i < 5; i++) {
+      gui_register_callback(GUI_IDLE_NAME, close_loop);
+      gui_main_loop();
+    }
+    gui_register_callback(GUI_IDLE_NAME, nullptr);
+  }
+  // A frame top row first, as the camera delivers it: pixel (x, y) = (x, y, 255 - x).
+  std::vector<unsigned char> pattern(int width, int height) {
+    std::vector<unsigned char> f;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+        f.insert(f.end(), {static_cast<unsigned char>(x), static_cast<unsigned char>(y),
+                           static_cast<unsigned char>(255 - x)});
+    return f;
+  }
+  void show_frame(const std::vector<unsigned char>& frame) {
+    feed_->push(frame);
+    ASSERT_EQ(app_idle_cb(), GUI_CONTINUE);
+  }
+  // What the canvas shows: width x height RGB pixels from its lower left corner.
+  std::vector<unsigned char> shown(GuiElement* canvas, int width, int height) {
+    gl_canvas_make_current(canvas);
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<unsigned char> pixels(size_t(width) * height * 3);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  std::vector<int> viewport(GuiElement* canvas) {
+    gl_canvas_make_current(canvas);
+    GLint v[4] = {};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return {v[0], v[1], v[2], v[3]};
+  }
+
+  std::shared_ptr<SyntheticFeed> feed_;
+  AppData* app_ = nullptr;
+};
+
+// The frame as OpenGL rows: bottom row first.
+std::vector<unsigned char> bottom_first(const std::vector<unsigned char>& top_first, int width, int height) {
+  std::vector<unsigned char> out;
+  for (int y = height - 1; y >= 0; y--)
+    out.insert(out.end(), top_first.begin() + y * width * 3, top_first.begin() + (y + 1) * width * 3);
+  return out;
+}
+
+TEST_F(Views, EachViewShowsAWholeFrameAtOnePixelPerPixel) {
+  start(320, 240);
+  for (GuiElement* canvas : {app_->left_canvas, app_->right_canvas}) {
+    std::vector<int> v = viewport(canvas);
+    EXPECT_GE(v[2], 320);
+    EXPECT_GE(v[3], 240);
+  }
+  // Before any frame both views show only black.
+  std::vector<unsigned char> black(320 * 240 * 3, 0);
+  EXPECT_EQ(shown(app_->left_canvas, 320, 240), black);
+
+  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
+                    "ACTION");
+  std::vector<unsigned char> frame = pattern(320, 240);
+  show_frame(frame);
+  std::vector<unsigned char> expected = bottom_first(frame, 320, 240);
+  EXPECT_EQ(shown(app_->left_canvas, 320, 240), expected);
+
+  std::vector<unsigned char> right = shown(app_->right_canvas, 320, 240);
+  const unsigned char* gray = app_->gray_image->planes[0];
+  int mismatches = 0;
+  for (int i = 0; i < 320 * 240; i++)
+    for (int c = 0; c < 3; c++) mismatches += right[size_t(i) * 3 + c] != gray[i];
+  EXPECT_EQ(mismatches, 0);
+
+  // A repaint asked for by the system draws the same frame again.
+  app_left_repaint_cb(app_->left_canvas);
+  EXPECT_EQ(shown(app_->left_canvas, 320, 240), expected);
+}
+
+TEST_F(Views, OddWidthsHaveNoRowSkewAndTheRestStaysBlack) {
+  start(321, 3);
+  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
+                    "ACTION");
+  std::vector<unsigned char> frame = pattern(321, 3);
+  show_frame(frame);
+  std::vector<unsigned char> left = shown(app_->left_canvas, 322, 4);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 322; x++) {
+      const unsigned char* p = &left[(size_t(y) * 322 + x) * 3];
+      std::vector<int> got(p, p + 3);
+      std::vector<int> want = {0, 0, 0};
+      if (x < 321 && y < 3) want = {x & 0xFF, 2 - y, 255 - (x & 0xFF)};
+      ASSERT_EQ(got, want) << "x " << x << " y " << y;
+    }
+}
+
+TEST_F(Views, BinaryFrameInTheRightView) {
+  start(4, 1);
+  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
+                    "ACTION");
+  app_->flags.process = 1;
+  show_frame({10, 10, 10, 20, 20, 20, 200, 200, 200, 250, 250, 250});
+  std::vector<unsigned char> right = shown(app_->right_canvas, 4, 1);
+  EXPECT_EQ(std::vector<int>(right.begin(), right.end()),
+            (std::vector<int>{0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255}));
+  std::vector<unsigned char> left = shown(app_->left_canvas, 4, 1);
+  EXPECT_EQ(left[0], 10);
+  EXPECT_EQ(left[9], 250);
+}
+
+TEST_F(Views, ResizeSetsOnePixelPerUnit) {
+  start(4, 1);
+  gui_script_invoke(app_->left_canvas, "RESIZE_CB", 200, 100);
+  EXPECT_EQ(viewport(app_->left_canvas), (std::vector<int>{0, 0, 200, 100}));
+  gl_canvas_make_current(app_->left_canvas);
+  GLdouble projection[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  EXPECT_DOUBLE_EQ(projection[0], 2.0 / 200);
+  EXPECT_DOUBLE_EQ(projection[5], 2.0 / 100);
+  EXPECT_DOUBLE_EQ(projection[12], -1.0);
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(alignment, 1);
+}
+
+}  // namespace
