@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "core/marker_identify.h"
+#include "tests/core/shape_fixture.h"
+#include "tools/marker_render.h"
+
+using namespace shape_test;
+
+namespace {
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+PixelSet marked_pixels() {
+  PixelSet out;
+  for (int r = 0; r < g_frame_height; r++)
+    for (int c = 0; c < g_frame_width; c++)
+      if (marked(r, c)) out.insert({r, c});
+  return out;
+}
+
+TEST(DrawMarkLine, SteppingTable) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vector2 a, b;
+    int thick;
+    PixelSet expected;
+  } cases[] = {
+      {"thin, column-major", {2, 3}, {5, 9}, 0, {{2, 3}, {3, 4}, {3, 5}, {4, 6}, {4, 7}, {5, 8}}},
+      {"the same line drawn back", {5, 9}, {2, 3}, 0, {{5, 9}, {4, 8}, {4, 7}, {3, 6}, {3, 5}, {2, 4}}},
+      {"thick, column-major", {10.9f, 20.2f}, {10.1f, 25.7f}, 1,
+       {{10, 19}, {10, 20}, {10, 21}, {10, 22}, {10, 23}, {10, 24},
+        {11, 20}, {11, 21}, {11, 22}, {11, 23}, {11, 24}}},
+      {"thick, equal counts are row-major", {3, 3}, {6, 6}, 1,
+       {{3, 3}, {4, 4}, {5, 5}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+      {"truncation toward zero", {-0.5f, 5.9f}, {2.5f, 2.0f}, 0, {{0, 5}, {1, 4}, {1, 3}}},
+      {"end points in one pixel, thin", {3.7f, 3.2f}, {3.1f, 3.9f}, 0, {}},
+      {"end points in one pixel, thick", {3.7f, 3.2f}, {3.1f, 3.9f}, 1, {}},
+      {"NaN end point", {nan, 3}, {10, 10}, 1, {}},
+      {"infinite end point", {2, 3}, {10, inf}, 1, {}},
+  };
+  BinaryFrame frame(40, 30);
+  for (const auto& c : cases) {
+    frame.activate();
+    EXPECT_EQ(draw_mark_line(&c.a, &c.b, c.thick), 1);
+    EXPECT_EQ(marked_pixels(), c.expected) << c.name;
+  }
+}
+
+// The stepping as plain code, marking only what falls in the frame.
+PixelSet reference_line(long long r0, long long c0, long long r1, long long c1, bool thick) {
+  PixelSet out;
+  auto mark = [&](long long r, long long c) {
+    if (r >= 0 && r < g_frame_height && c >= 0 && c < g_frame_width) out.insert({int(r), int(c)});
+  };
+  const long long dr = r1 - r0, dc = c1 - c0;
+  const long long sr = dr > 0 ? 1 : -1, sc = dc > 0 ? 1 : -1;
+  const long long ar = std::llabs(dr), ac = std::llabs(dc);
+  const bool column_major = ac > ar;
+  const long long big = column_major ? ac : ar, small = column_major ? ar : ac;
+  long long err = 2 * small - big, r = r0, c = c0;
+  for (long long i = 0; i < big; i++) {
+    mark(r, c);
+    if (thick) {
+      if (column_major) {
+        mark(r + 1, c);
+        mark(r, c - 1);
+      } else {
+        mark(r - 1, c);
+        mark(r, c + 1);
+      }
+    }
+    if (err >= 0) {
+      column_major ? r += sr : c += sc;
+      err -= 2 * big;
+    }
+    column_major ? c += sc : r += sr;
+    err += 2 * small;
+  }
+  return out;
+}
+
+TEST(DrawMarkLine, EndPointsOutsideTheFrameStepAsIfInside) {
+  struct Case {
+    float r0, c0, r1, c1;
+  } cases[] = {
+      {-50, -20, 100, 300}, {239, 319, -30, -400}, {-3e6f, 5, 100, 200},
+      {120, 160, 4e6f, -7e6f}, {-2e6f, -2e6f, 2e6f, 2e6f}, {10, -5e6f, 200, 5e6f},
+  };
+  BinaryFrame frame;
+  for (const auto& c : cases)
+    for (int thick = 0; thick < 2; thick++) {
+      frame.activate();
+      const Vector2 a(c.r0, c.c0), b(c.r1, c.c1);
+      draw_mark_line(&a, &b, thick);
+      const PixelSet expected =
+          reference_line((long long)c.r0, (long long)c.c0, (long long)c.r1, (long long)c.c1, thick);
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(marked_pixels(), expected) << c.r0 << "," << c.c0 << " -> " << c.r1 << "," << c.c1;
+    }
+}
+
+TEST(FillCell, CountsTheRegionWithinTheBorder) {
+  BinaryFrame frame(40, 30);
+  frame.activate();
+  int white = 0, black = 0;
+  fill_cell(12, 17, 1, &white, &black);
+  EXPECT_EQ(white, 28 * 38);
+  EXPECT_EQ(black, 0);
+
+  for (const auto& [r, c] : {std::pair{0, 5}, std::pair{29, 5}, std::pair{7, 0}, std::pair{7, 39}}) {
+    frame.activate();
+    white = black = 0;
+    fill_cell(r, c, 1, &white, &black);
+    EXPECT_EQ(white + black, 0) << r << "," << c;
+    EXPECT_EQ(marked_count(), 0);
+  }
+}
+
+TEST(FillCell, SeedOnALineSpreadsToBothSidesUncounted) {
+  BinaryFrame frame(40, 30);
+  for (int r = 5; r < 10; r++)
+    for (int c = 30; c < 34; c++) frame.set(r, c, 0);  // 20 object pixels right of the line
+  frame.activate();
+  const Vector2 top(0, 20), bottom(30, 20);
+  draw_mark_line(&top, &bottom, 0);  // column 20, rows 0 .. 29
+  int white = 0, black = 0;
+  const float ratio = count_cell(14, 20, 1, &white, &black);
+  EXPECT_EQ(black, 20);
+  EXPECT_EQ(white, 28 * 38 - 28 - 20);  // the line's 28 inner pixels are not counted
+  EXPECT_FLOAT_EQ(ratio, 20.0f / float(white));
+
+  // A second fill finds everything taken.
+  white = black = 0;
+  EXPECT_EQ(count_cell(3, 3, 1, &white, &black), 0.0f);
+  EXPECT_EQ(white + black, 0);
+}
+
+TEST(CellBit, WhiteBeatsAQuarterOfBlack) {
+  struct {
+    int white, black, bit;
+  } cases[] = {{3, 12, 0}, {3, 11, 1}, {1, 3, 1}, {1, 0, 1}, {0, 0, 0}, {0, 3, 0}, {1, 7, 0}, {2, 7, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(cell_is_white(c.white, c.black), c.bit) << c.white << " / " << c.black;
+}
+
+TEST(CellPattern, CodeAndRotationTable) {
+  struct Case {
+    std::set<int> white;
+    int code, rotation;
+  } cases[] = {
+      {{0, 1}, 20, 0},          {{6, 7}, 20, 3},          {{2, 3}, 20, 1},
+      {{1, 2}, 20, -1},         {{7, 0}, 20, -1},         {{0, 4}, 20, -1},
+      {{1, 2, 3}, 30, -1},      {{2, 3, 4}, 30, 1},       {{6, 7, 0}, 30, 3},
+      {{0, 1, 2, 3}, 40, 0},    {{0, 2, 4, 6}, 40, -1},   {{5, 6, 7, 0}, 40, 2},
+      {{3, 4, 5, 6, 7}, 50, 1}, {{7, 0, 1, 4, 5}, 50, 3}, {{0, 2, 4, 6, 7}, 50, 3},
+      {{1, 3, 4, 5, 6, 7}, 60, 0}, {{0, 1, 2, 4, 6, 7}, 60, 1}, {{0, 1, 4, 5, 6, 7}, 60, -1},
+      {{}, 0, -1},              {{3}, 0, -1},             {{0, 1, 2, 3, 4, 5, 6}, 0, -1},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 0, -1},
+  };
+  for (const auto& c : cases) {
+    int spaces[8] = {};
+    for (int k : c.white) spaces[k] = 1;
+    int code = -5, rotation = -5;
+    read_cell_pattern(spaces, &code, &rotation);
+    std::string name;
+    for (int k : c.white) name += std::to_string(k) + " ";
+    EXPECT_EQ(code, c.code) << "white " << name;
+    EXPECT_EQ(rotation, c.rotation) << "white " << name;
+  }
+}
+
+// The renderer's cells of every code read back as that code at its own rotation.
+TEST(CellPattern, RendererCodesReadBackInEveryRotation) {
+  for (int code : {20, 30, 40, 50, 60}) {
+    bool cells[8];
+    ASSERT_TRUE(marker_code_cells(code, cells));
+    for (int r = 0; r < 4; r++) {
+      int spaces[8] = {};
+      for (int k = 0; k < 8; k++) spaces[(k + 2 * r) % 8] = cells[k];
+      int got_code, got_rotation;
+      read_cell_pattern(spaces, &got_code, &got_rotation);
+      EXPECT_EQ(got_code, code);
+      EXPECT_EQ(got_rotation, r) << "code " << code;
+    }
+  }
+}
+
+// A marker square drawn by the renderer, binarised at mid grey, as the current frame.
+BinaryFrame render_binary(int code, const MarkerCorners& corners) {
+  MarkerFrame grey = marker_frame_new();
+  EXPECT_TRUE(marker_draw_quad(grey, code, corners));
+  BinaryFrame frame;
+  for (size_t i = 0; i < grey.pixels.size(); i++) frame.pixels[i] = grey.pixels[i] > 127 ? 1 : 0;
+  return frame;
+}
+
+Vector2 as_vector(const MarkerPoint& p) { return Vector2(float(p.row), float(p.col)); }
+
+TEST(IdentifyMarker, RenderedSquaresGiveCodeAndOrientation) {
+  struct Case {
+    int code;
+    int shift;  // the list point at which the renderer puts corner B
+    int rotation;
+  } cases[] = {{20, 0, 0}, {30, 1, 1}, {60, 0, 0}, {40, 3, 3}, {50, 2, 2}};
+  for (double side : {60.0, 100.0}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + " side " + std::to_string(side));
+      // List points p0 .. p3 in trace order; no two share a row.
+      const MarkerCorners square = marker_square(120, 160, side, 20);
+      const MarkerPoint list[4] = {square.b, square.a, square.c, square.d};
+      const MarkerCorners drawn = {list[c.shift], list[(c.shift + 1) % 4], list[(c.shift + 2) % 4],
+                                   list[(c.shift + 3) % 4]};
+      BinaryFrame frame = render_binary(c.code, drawn);
+      frame.activate();
+      MarkerCandidate candidate;
+      const Vector2 p[4] = {as_vector(list[0]), as_vector(list[1]), as_vector(list[2]),
+                            as_vector(list[3])};
+      set_points(candidate, {p[0], p[1], p[2], p[3]});
+      EXPECT_EQ(identify_marker(&candidate), 1);
+      EXPECT_EQ(candidate.code, c.code);
+      EXPECT_EQ(candidate.corner_b, p[c.rotation]);
+      EXPECT_EQ(candidate.corner_a, p[(c.rotation + 1) % 4]);
+      EXPECT_EQ(candidate.corner_c, p[(c.rotation + 2) % 4]);
+      EXPECT_EQ(candidate.corner_d, p[(c.rotation + 3) % 4]);
+      for (int i = 0; i < 4; i++) EXPECT_EQ(candidate.cells[i].corner, p[i]);
+      EXPECT_EQ(candidate.count(), 4);
+    }
+  }
+}
+
+void preset(MarkerCandidate& candidate) {
+  candidate.code = 50;
+  candidate.corner_a.set(1, 2);
+  candidate.corner_b.set(3, 4);
+  candidate.corner_c.set(5, 6);
+  candidate.corner_d.set(7, 8);
+}
+
+void expect_preset(const MarkerCandidate& candidate) {
+  EXPECT_EQ(candidate.code, 50);
+  EXPECT_EQ(candidate.corner_a, Vector2(1, 2));
+  EXPECT_EQ(candidate.corner_b, Vector2(3, 4));
+  EXPECT_EQ(candidate.corner_c, Vector2(5, 6));
+  EXPECT_EQ(candidate.corner_d, Vector2(7, 8));
+}
+
+TEST(IdentifyMarker, AxisAlignedSquareHasNoRefinedEdgePoints) {
+  const Vector2 corners[4] = {{40, 40}, {40, 140}, {140, 140}, {140, 40}};
+  Vector2 grid[9];
+  build_marker_grid(corners, grid);
+  EXPECT_EQ(grid[8], Vector2(90, 90));
+  for (int i = 4; i < 8; i++) EXPECT_FALSE(std::isfinite(grid[i].x)) << i;
+
+  BinaryFrame frame;  // light everywhere: any fill would count white
+  frame.activate();
+  MarkerCandidate candidate;
+  set_points(candidate, {corners[0], corners[1], corners[2], corners[3]});
+  preset(candidate);
+  identify_marker(&candidate);
+  expect_preset(candidate);
+  EXPECT_EQ(candidate.cells[2].corner, corners[2]);
+  EXPECT_TRUE(marked(40, 90));   // edge
+  EXPECT_TRUE(marked(60, 60));   // diagonal p0-p2
+  EXPECT_TRUE(marked(60, 120));  // diagonal p1-p3
+  EXPECT_FALSE(marked(90, 60));  // the mid-lines are not drawn
+  EXPECT_FALSE(marked(50, 90));  // and no cell was filled
+}
+
+TEST(IdentifyMarker, SquareOnItsCornerHasNoCentre) {
+  const Vector2 corners[4] = {{50, 100}, {100, 150}, {150, 100}, {100, 50}};
+  Vector2 grid[9];
+  build_marker_grid(corners, grid);
+  for (int i = 4; i < 9; i++) EXPECT_FALSE(std::isfinite(grid[i].x)) << i;
+  BinaryFrame frame;
+  frame.activate();
+  MarkerCandidate candidate;
+  set_points(candidate, {corners[0], corners[1], corners[2], corners[3]});
+  preset(candidate);
+  identify_marker(&candidate);
+  expect_preset(candidate);
+  EXPECT_TRUE(marked(75, 125));   // outline
+  EXPECT_TRUE(marked(100, 80));   // diagonal p1-p3 along row 100
+  EXPECT_TRUE(marked(120, 100));  // diagonal p0-p2 along column 100
+  EXPECT_FALSE(marked(80, 110));  // no fill
+}
+
+TEST(IdentifyMarker, LaterCandidateFillsStopAtEarlierMarks) {
+  // Two overlapping light squares: the second one's cells are partly taken already,
+  // so it reads fewer white pixels than it would alone, never more.
+  BinaryFrame frame;
+  frame.activate();
+  MarkerCandidate first, second;
+  set_points(first, {{60, 110}, {80, 170}, {140, 150}, {120, 90}});
+  set_points(second, {{80, 130}, {100, 190}, {160, 170}, {140, 110}});
+  identify_marker(&first);
+  const int after_first = marked_count();
+  identify_marker(&second);
+  const int after_both = marked_count();
+  frame.activate();
+  identify_marker(&second);
+  const int second_alone = marked_count();
+  EXPECT_GT(after_first, 0);
+  EXPECT_LT(after_both - after_first, second_alone);
+}
+
+TEST(IdentifyMarkerQuadrants, TwoLightQuadrantsOrientTheMarker) {
+  const Vector2 p[4] = {{40, 40}, {40, 100}, {100, 100}, {100, 40}};
+  struct Case {
+    const char* name;
+    int light_c0, light_c1, light_r0, light_r1;  // light block inside the dark square
+    int result;
+  } cases[] = {
+      {"quadrants 1 and 2 light", 75, 95, 45, 95, 1},
+      {"three light quadrants", 45, 95, 45, 95, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinaryFrame frame;
+    for (int r = 40; r <= 100; r++)
+      for (int col = 40; col <= 100; col++) frame.set(r, col, 0);
+    for (int r = c.light_r0; r <= c.light_r1; r++)
+      for (int col = c.light_c0; col <= c.light_c1; col++) frame.set(r, col, 1);
+    if (c.result == 0)  // keep quadrant 0 dark
+      for (int r = 45; r < 70; r++)
+        for (int col = 45; col < 70; col++) frame.set(r, col, 0);
+    frame.activate();
+    MarkerCandidate candidate;
+    set_points(candidate, {p[0], p[1], p[2], p[3]});
+    preset(candidate);
+    EXPECT_EQ(identify_marker_quadrants(&candidate), c.result);
+    EXPECT_EQ(candidate.code, 50);  // never set here
+    for (int i = 0; i < 4; i++) {
+      EXPECT_EQ(candidate.cells[i].corner, p[i]);
+      EXPECT_EQ(candidate.cells[i].white_count + candidate.cells[i].black_count > 0, true) << i;
+    }
+    EXPECT_EQ(candidate.cells[1].sample, Vector2(55, 85));
+    if (c.result == 1) {
+      EXPECT_GT(candidate.cells[1].white_count, 0);
+      EXPECT_GT(candidate.cells[2].white_count, 0);
+      EXPECT_EQ(candidate.cells[0].white_count, 0);
+      EXPECT_EQ(candidate.cells[3].white_count, 0);
+      EXPECT_EQ(candidate.corner_b, p[2]);
+      EXPECT_EQ(candidate.corner_a, p[3]);
+      EXPECT_EQ(candidate.corner_c, p[0]);
+      EXPECT_EQ(candidate.corner_d, p[1]);
+    } else {
+      expect_preset(candidate);
+    }
+  }
+}
+
+}  // namespace
