@@ -1,0 +1,416 @@
+// "AVI": video files through FFmpeg. Reading takes any container FFmpeg demuxes and
+// decodes (so .mp4 and .mkv play as well); writing makes an uncompressed AVI.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "format.h"
+
+namespace {
+
+void quiet_ffmpeg() {
+  // Errors reach the caller as error codes; FFmpeg's own log would only repeat them.
+  static bool done = false;
+  if (!done) av_log_set_level(AV_LOG_QUIET);
+  done = true;
+}
+
+// Image files that FFmpeg also demuxes belong to their own formats.
+bool is_still_image_demuxer(const char* name) {
+  static const char* const names[] = {"image2", "image2pipe", "gif", "apng", "ico", "tty",
+                                      "alias_pix", "brender_pix"};
+  for (const char* n : names)
+    if (std::strcmp(name, n) == 0) return true;
+  const size_t len = std::strlen(name);
+  return len > 5 && std::strcmp(name + len - 5, "_pipe") == 0;
+}
+
+bool is_grey_format(AVPixelFormat f) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+  if (!d) return false;
+  if (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB)) return false;
+  return d->nb_components <= 2;
+}
+
+class AviReader : public FormatReader {
+ public:
+  ~AviReader() override { close_stream(); }
+
+  int open(const char* path) {
+    path_ = path;
+    int err = open_stream();
+    if (err != IMG_ERR_NONE) return err;
+    return scan_timestamps();
+  }
+
+  int image_count() override { return int(timestamps_.size()); }
+  std::string compression() override {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(decoder_->codec_id);
+    return d ? d->name : "NONE";
+  }
+
+  int read_info(int index, FormatImageInfo* info) override {
+    if (index != current_) {
+      const int err = decode(index);
+      if (err != IMG_ERR_NONE) return err;
+    }
+    const AVPixelFormat f = AVPixelFormat(frame_->format);
+    info->width = frame_->width;
+    info->height = frame_->height;
+    info->data_type = IMG_BYTE;
+    info->alpha = false;
+    info->palette_count = 0;
+    if (f == AV_PIX_FMT_PAL8) {
+      info->color_space = IMG_MAP;
+      const std::uint32_t* pal = reinterpret_cast<const std::uint32_t*>(frame_->data[1]);
+      for (int i = 0; i < 256; i++) info->palette[i] = pal[i] & 0xFFFFFF;
+      info->palette_count = 256;
+    } else if (is_grey_format(f)) {
+      info->color_space = IMG_GRAY;
+    } else {
+      info->color_space = IMG_RGB;
+    }
+    space_ = info->color_space;
+    return IMG_ERR_NONE;
+  }
+
+  int read_pixels(unsigned char* pixels) override {
+    if (current_ < 0) return IMG_ERR_ACCESS;
+    const int w = frame_->width, h = frame_->height;
+    const AVPixelFormat f = AVPixelFormat(frame_->format);
+    if (f == AV_PIX_FMT_PAL8 || f == AV_PIX_FMT_GRAY8) {
+      for (int y = 0; y < h; y++)
+        std::memcpy(pixels + size_t(y) * w, frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0],
+                    size_t(w));
+      return IMG_ERR_NONE;
+    }
+    const AVPixelFormat target = space_ == IMG_GRAY ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
+    sws_ = sws_getCachedContext(sws_, w, h, f, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!sws_) return IMG_ERR_DATA;
+    uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
+    int dst_stride[4] = {w * (target == AV_PIX_FMT_RGB24 ? 3 : 1), 0, 0, 0};
+    if (sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_stride) != h)
+      return IMG_ERR_ACCESS;
+    return IMG_ERR_NONE;
+  }
+
+ private:
+  int open_stream() {
+    if (avformat_open_input(&format_, path_.c_str(), nullptr, nullptr) < 0) return IMG_ERR_FORMAT;
+    if (is_still_image_demuxer(format_->iformat->name)) return IMG_ERR_FORMAT;
+    if (avformat_find_stream_info(format_, nullptr) < 0) return IMG_ERR_FORMAT;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec) return IMG_ERR_FORMAT;
+    decoder_ = avcodec_alloc_context3(codec);
+    if (!decoder_) return IMG_ERR_MEM;
+    if (avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar) < 0)
+      return IMG_ERR_FORMAT;
+    decoder_->thread_count = 1;
+    if (avcodec_open2(decoder_, codec, nullptr) < 0) return IMG_ERR_FORMAT;
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!packet_ || !frame_) return IMG_ERR_MEM;
+    return IMG_ERR_NONE;
+  }
+
+  void close_stream() {
+    sws_freeContext(sws_);
+    sws_ = nullptr;
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&decoder_);
+    avformat_close_input(&format_);
+  }
+
+  // One pass over the packets gives the exact frame count and every frame's presentation
+  // time, by which a frame is found after a seek.
+  int scan_timestamps() {
+    bool complete = true;
+    while (av_read_frame(format_, packet_) >= 0) {
+      if (packet_->stream_index == stream_) {
+        const int64_t t = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        if (t == AV_NOPTS_VALUE) complete = false;
+        timestamps_.push_back(t);
+      }
+      av_packet_unref(packet_);
+    }
+    if (timestamps_.empty()) return IMG_ERR_FORMAT;
+    have_timestamps_ = complete;
+    if (have_timestamps_) std::sort(timestamps_.begin(), timestamps_.end());
+    return rewind();
+  }
+
+  // Back to the first frame: a seek where the container allows it, else open anew.
+  int rewind() {
+    if (have_timestamps_ && av_seek_frame(format_, stream_, timestamps_[0], AVSEEK_FLAG_BACKWARD) >= 0) {
+      avcodec_flush_buffers(decoder_);
+    } else {
+      const size_t count = timestamps_.size();
+      std::vector<int64_t> kept;
+      kept.swap(timestamps_);
+      close_stream();
+      const int err = open_stream();
+      kept.swap(timestamps_);
+      if (err != IMG_ERR_NONE || timestamps_.size() != count) return IMG_ERR_ACCESS;
+    }
+    next_ = 0;
+    flushing_ = false;
+    return IMG_ERR_NONE;
+  }
+
+  int seek(int index) {
+    if (index == 0 || !have_timestamps_) return rewind();
+    if (av_seek_frame(format_, stream_, timestamps_[size_t(index)], AVSEEK_FLAG_BACKWARD) < 0)
+      return rewind();
+    avcodec_flush_buffers(decoder_);
+    next_ = -1;  // known again from the first frame decoded
+    flushing_ = false;
+    return IMG_ERR_NONE;
+  }
+
+  // The next frame in presentation order into frame_; false at the end of the stream.
+  bool next_frame() {
+    for (;;) {
+      const int r = avcodec_receive_frame(decoder_, frame_);
+      if (r == 0) return true;
+      if (r != AVERROR(EAGAIN) || flushing_) return false;
+      int got = -1;
+      while ((got = av_read_frame(format_, packet_)) >= 0 && packet_->stream_index != stream_)
+        av_packet_unref(packet_);
+      if (got < 0) {
+        flushing_ = true;
+        avcodec_send_packet(decoder_, nullptr);
+      } else {
+        avcodec_send_packet(decoder_, packet_);  // a damaged packet only costs its frame
+        av_packet_unref(packet_);
+      }
+    }
+  }
+
+  int position_of_frame() {
+    const int64_t t = frame_->best_effort_timestamp;
+    if (!have_timestamps_ || t == AV_NOPTS_VALUE) return next_ < 0 ? -1 : next_;
+    return int(std::lower_bound(timestamps_.begin(), timestamps_.end(), t) - timestamps_.begin());
+  }
+
+  int decode(int index) {
+    current_ = -1;
+    // Frames a little ahead are decoded on; anything else is a seek.
+    if (next_ < 0 || index < next_ || index > next_ + 16) {
+      const int err = seek(index);
+      if (err != IMG_ERR_NONE) return err;
+    }
+    for (;;) {
+      if (!next_frame()) return IMG_ERR_ACCESS;
+      int pos = position_of_frame();
+      if (pos < 0) pos = index;  // untimed frame just after a seek: take it as the target
+      next_ = pos + 1;
+      if (pos >= index) break;  // a missing target frame is replaced by the one after it
+    }
+    current_ = index;
+    return IMG_ERR_NONE;
+  }
+
+  std::string path_;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* decoder_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  SwsContext* sws_ = nullptr;
+  int stream_ = -1;
+  std::vector<int64_t> timestamps_;
+  bool have_timestamps_ = false;
+  bool flushing_ = false;
+  int next_ = 0;      // index of the frame the decoder gives next; -1 unknown
+  int current_ = -1;  // index of the frame in frame_
+  int space_ = IMG_RGB;
+};
+
+std::unique_ptr<FormatReader> open_avi(const char* path, int* error) {
+  quiet_ffmpeg();
+  auto reader = std::make_unique<AviReader>();
+  const int err = reader->open(path);
+  if (err != IMG_ERR_NONE) {
+    *error = err;
+    return nullptr;
+  }
+  return reader;
+}
+
+// Frames per second of every file written, as rate over scale.
+constexpr int kRate = 15000;
+constexpr int kScale = 1000;
+
+class AviWriter : public FormatWriter {
+ public:
+  ~AviWriter() override {
+    finish();
+    av_packet_free(&packet_);
+    avformat_free_context(format_);
+  }
+
+  int create(const char* path) {
+    path_ = path;
+    if (avformat_alloc_output_context2(&format_, nullptr, "avi", nullptr) < 0 || !format_)
+      return IMG_ERR_OPEN;
+    if (avio_open(&format_->pb, path, AVIO_FLAG_WRITE) < 0) return IMG_ERR_OPEN;
+    packet_ = av_packet_alloc();
+    return packet_ ? IMG_ERR_NONE : IMG_ERR_MEM;
+  }
+
+  int check(int width, int height, int color_space, bool alpha, int data_type) override {
+    if (data_type != IMG_BYTE || alpha) return IMG_ERR_DATA;
+    if (color_space != IMG_RGB && color_space != IMG_GRAY && color_space != IMG_MAP &&
+        color_space != IMG_BINARY)
+      return IMG_ERR_DATA;
+    // The one stream has the size and kind of the first frame.
+    if (stream_ && (width != width_ || height != height_ || color_space != space_))
+      return IMG_ERR_DATA;
+    return IMG_ERR_NONE;
+  }
+
+  int write_info(const FormatImageInfo& info) override {
+    if (!stream_) {
+      const int err = start(info);
+      if (err != IMG_ERR_NONE) return err;
+    }
+    std::memcpy(palette_, info.palette, sizeof palette_);
+    palette_count_ = info.palette_count;
+    return IMG_ERR_NONE;
+  }
+
+  int write_pixels(const unsigned char* pixels) override {
+    if (!stream_ || failed_) return IMG_ERR_ACCESS;
+    const bool colour = space_ == IMG_RGB;
+    const int in_row = width_ * (colour ? 3 : 1);
+    const int out_row = (in_row + 3) & ~3;  // DIB rows are padded to four bytes
+    if (av_new_packet(packet_, out_row * height_) < 0) return IMG_ERR_MEM;
+    std::memset(packet_->data, 0, size_t(packet_->size));
+    for (int y = 0; y < height_; y++) {
+      const unsigned char* s = pixels + size_t(y) * in_row;
+      unsigned char* d = packet_->data + size_t(bottom_up_ ? height_ - 1 - y : y) * out_row;
+      if (colour) {
+        for (int x = 0; x < width_; x++) {
+          d[3 * x] = s[3 * x + 2];
+          d[3 * x + 1] = s[3 * x + 1];
+          d[3 * x + 2] = s[3 * x];
+        }
+      } else {
+        std::memcpy(d, s, size_t(in_row));
+      }
+    }
+    if (!colour) {
+      uint8_t* side = av_packet_new_side_data(packet_, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+      if (!side) return IMG_ERR_MEM;
+      std::uint32_t pal[256] = {};
+      for (int i = 0; i < palette_count_ && i < 256; i++) pal[i] = 0xFF000000u | palette_[i];
+      std::memcpy(side, pal, AVPALETTE_SIZE);
+    }
+    packet_->stream_index = 0;
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    packet_->pts = packet_->dts = av_rescale_q(frames_, AVRational{kScale, kRate}, stream_->time_base);
+    packet_->duration = av_rescale_q(1, AVRational{kScale, kRate}, stream_->time_base);
+    const int r = av_write_frame(format_, packet_);
+    av_packet_unref(packet_);
+    if (r < 0) {
+      failed_ = true;
+      return IMG_ERR_ACCESS;
+    }
+    frames_++;
+    return IMG_ERR_NONE;
+  }
+
+  int finish() override {
+    if (finished_) return IMG_ERR_NONE;
+    finished_ = true;
+    int err = IMG_ERR_NONE;
+    if (stream_ && av_write_trailer(format_) < 0) err = IMG_ERR_ACCESS;
+    if (format_ && format_->pb) avio_closep(&format_->pb);
+    if (stream_ && err == IMG_ERR_NONE) err = fix_rate();
+    return err;
+  }
+
+ private:
+  int start(const FormatImageInfo& info) {
+    width_ = info.width;
+    height_ = info.height;
+    space_ = info.color_space;
+    AVStream* st = avformat_new_stream(format_, nullptr);
+    if (!st) return IMG_ERR_MEM;
+    AVCodecParameters* par = st->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_RAWVIDEO;
+    par->codec_tag = 0;
+    par->width = width_;
+    par->height = height_;
+    par->format = space_ == IMG_RGB ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_PAL8;
+    par->bits_per_coded_sample = space_ == IMG_RGB ? 24 : 8;
+    st->time_base = AVRational{kScale, kRate};
+    st->avg_frame_rate = AVRational{kRate, kScale};
+    if (avformat_write_header(format_, nullptr) < 0) return IMG_ERR_ACCESS;
+    stream_ = st;
+    return IMG_ERR_NONE;
+  }
+
+  // The muxer reduces the stream's rate to 15/1; other tools expect 15000/1000 in the
+  // stream header, the same frame rate written the way recordings have always had it.
+  int fix_rate() {
+    std::FILE* f = std::fopen(path_.c_str(), "r+b");
+    if (!f) return IMG_ERR_ACCESS;
+    unsigned char head[4096];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    int err = IMG_ERR_ACCESS;
+    for (size_t i = 0; i + 32 <= n; i++) {
+      // "strh" chunk: fcc, size, fccType "vids", handler, flags, priority+language,
+      // initial frames, scale, rate.
+      if (std::memcmp(head + i, "strh", 4) == 0 && std::memcmp(head + i + 8, "vids", 4) == 0) {
+        unsigned char values[8] = {kScale & 0xFF, (kScale >> 8) & 0xFF, 0, 0,
+                                   kRate & 0xFF,  (kRate >> 8) & 0xFF,  0, 0};
+        if (std::fseek(f, long(i + 8 + 20), SEEK_SET) == 0 && std::fwrite(values, 1, 8, f) == 8)
+          err = IMG_ERR_NONE;
+        break;
+      }
+    }
+    if (std::fclose(f) != 0) err = IMG_ERR_ACCESS;
+    return err;
+  }
+
+  std::string path_;
+  AVFormatContext* format_ = nullptr;
+  AVStream* stream_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  int width_ = 0, height_ = 0, space_ = IMG_RGB;
+  std::uint32_t palette_[256] = {};
+  int palette_count_ = 0;
+  int64_t frames_ = 0;
+  bool bottom_up_ = true;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+std::unique_ptr<FormatWriter> create_avi(const char* path, int* error) {
+  quiet_ffmpeg();
+  auto writer = std::make_unique<AviWriter>();
+  const int err = writer->create(path);
+  if (err != IMG_ERR_NONE) {
+    *error = err;
+    return nullptr;
+  }
+  return writer;
+}
+
+}  // namespace
+
+const FormatDescriptor g_format_avi = {"AVI", "*.avi;*.mp4;*.mkv;*.mov;*.webm;*.wmv;*.mpg;*.mpeg;",
+                                       true, open_avi, create_avi};

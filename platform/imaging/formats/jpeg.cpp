@@ -1,0 +1,258 @@
+// "JPEG" through libjpeg-turbo, its Exif block through libexif. One image per file:
+// grey, colour (Y'CbCr decoded to RGB) and CMYK.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+
+#include "format.h"
+
+namespace {
+
+// A hostile progressive file can hold thousands of tiny scans; no real one needs more.
+constexpr int kMaxScans = 500;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void error_exit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void no_message(j_common_ptr, int) {}
+void no_output(j_common_ptr) {}
+
+void limit_scans(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) error_exit(cinfo);
+}
+
+void init_errors(ErrorManager* err) {
+  jpeg_std_error(&err->base);
+  err->base.error_exit = error_exit;
+  err->base.emit_message = no_message;
+  err->base.output_message = no_output;
+}
+
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+// One decompression of the file from its start; reads the header, and the pixels when
+// 'pixels' is not null.
+class Decoder {
+ public:
+  Decoder() {
+    init_errors(&err_);
+    cinfo_.err = &err_.base;
+    progress_.progress_monitor = limit_scans;
+  }
+  ~Decoder() {
+    if (created_) jpeg_destroy_decompress(&cinfo_);
+  }
+
+  // Returns an error code; info gets the header. exif, when not null, receives the
+  // Exif block parsed (the caller owns it).
+  int run(std::FILE* f, FormatImageInfo* info, unsigned char* pixels, ExifData** exif) {
+    if (setjmp(err_.jump)) return started_ ? IMG_ERR_ACCESS : IMG_ERR_FORMAT;
+    jpeg_create_decompress(&cinfo_);
+    created_ = true;
+    cinfo_.progress = &progress_;
+    cinfo_.mem->max_memory_to_use = 512L << 20;
+    jpeg_stdio_src(&cinfo_, f);
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&cinfo_, TRUE) != JPEG_HEADER_OK) return IMG_ERR_FORMAT;
+    started_ = true;
+    if (exif) *exif = parse_exif();
+
+    info->width = int(cinfo_.image_width);
+    info->height = int(cinfo_.image_height);
+    info->data_type = IMG_BYTE;
+    info->alpha = false;
+    info->palette_count = 0;
+    if (cinfo_.image_width == 0 || cinfo_.image_height == 0 ||
+        cinfo_.image_width > JDIMENSION(IMG_MAX_SIDE) || cinfo_.image_height > JDIMENSION(IMG_MAX_SIDE))
+      return IMG_ERR_DATA;
+    const bool cmyk = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+    const bool grey = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
+    if (!cmyk && !grey && cinfo_.num_components != 3) return IMG_ERR_DATA;
+    info->color_space = grey ? IMG_GRAY : cmyk ? IMG_CMYK : IMG_RGB;
+    if (!pixels) return IMG_ERR_NONE;
+
+    cinfo_.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo_);
+    const size_t w = cinfo_.output_width;
+    const size_t comps = size_t(cinfo_.output_components);
+    const size_t out_comps = grey ? 1 : 3;
+    row_.resize(w * comps);
+    // Adobe's CMYK files store the inks inverted.
+    const bool inverted = cmyk && cinfo_.saw_Adobe_marker;
+    while (cinfo_.output_scanline < cinfo_.output_height) {
+      unsigned char* out = pixels + size_t(cinfo_.output_scanline) * w * out_comps;
+      JSAMPROW rows[1] = {grey || !cmyk ? out : row_.data()};
+      if (jpeg_read_scanlines(&cinfo_, rows, 1) != 1) return IMG_ERR_ACCESS;
+      if (cmyk) {
+        for (size_t x = 0; x < w; x++) {
+          const unsigned char* p = row_.data() + 4 * x;
+          const unsigned k = inverted ? p[3] : 255u - p[3];
+          for (int c = 0; c < 3; c++) {
+            const unsigned v = inverted ? p[c] : 255u - p[c];
+            out[3 * x + size_t(c)] = (unsigned char)((v * k + 127) / 255);
+          }
+        }
+      }
+    }
+    jpeg_finish_decompress(&cinfo_);
+    return IMG_ERR_NONE;
+  }
+
+ private:
+  ExifData* parse_exif() {
+    for (jpeg_saved_marker_ptr m = cinfo_.marker_list; m; m = m->next)
+      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+        return exif_data_new_from_data(m->data, m->data_length);
+    return nullptr;
+  }
+
+  ErrorManager err_;
+  std::vector<unsigned char> row_;  // a member: a long jump must not skip its destructor
+  jpeg_decompress_struct cinfo_{};
+  jpeg_progress_mgr progress_{};
+  bool created_ = false;
+  bool started_ = false;
+};
+
+class JpegReader : public FormatReader {
+ public:
+  ~JpegReader() override {
+    if (exif_) exif_data_unref(exif_);
+  }
+
+  int open(const char* path) {
+    path_ = path;
+    FileCloser f{std::fopen(path, "rb")};
+    if (!f.f) return IMG_ERR_OPEN;
+    Decoder d;
+    return d.run(f.f, &info_, nullptr, &exif_);
+  }
+
+  int image_count() override { return 1; }
+  std::string compression() override { return "JPEG"; }
+
+  int read_info(int index, FormatImageInfo* info) override {
+    if (index != 0) return IMG_ERR_ACCESS;
+    *info = info_;
+    return IMG_ERR_NONE;
+  }
+
+  int read_pixels(unsigned char* pixels) override {
+    FileCloser f{std::fopen(path_.c_str(), "rb")};
+    if (!f.f) return IMG_ERR_ACCESS;
+    Decoder d;
+    FormatImageInfo again;
+    const int err = d.run(f.f, &again, pixels, nullptr);
+    if (err != IMG_ERR_NONE) return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
+    return again.width == info_.width && again.height == info_.height ? IMG_ERR_NONE : IMG_ERR_ACCESS;
+  }
+
+ private:
+  std::string path_;
+  FormatImageInfo info_;
+  ExifData* exif_ = nullptr;  // kept with the file; nothing the layer reports depends on it
+};
+
+std::unique_ptr<FormatReader> open_jpeg(const char* path, int* error) {
+  auto reader = std::make_unique<JpegReader>();
+  const int err = reader->open(path);
+  if (err != IMG_ERR_NONE) {
+    *error = err;
+    return nullptr;
+  }
+  return reader;
+}
+
+class JpegWriter : public FormatWriter {
+ public:
+  explicit JpegWriter(std::FILE* f) : file_(f) {}
+  ~JpegWriter() override { finish(); }
+
+  int check(int, int, int color_space, bool alpha, int data_type) override {
+    if (data_type != IMG_BYTE || alpha || images_ > 0) return IMG_ERR_DATA;
+    if (color_space != IMG_RGB && color_space != IMG_GRAY && color_space != IMG_BINARY)
+      return IMG_ERR_DATA;
+    return IMG_ERR_NONE;
+  }
+
+  int write_info(const FormatImageInfo& info) override {
+    info_ = info;
+    images_++;
+    return IMG_ERR_NONE;
+  }
+
+  int write_pixels(const unsigned char* pixels) override {
+    if (!file_) return IMG_ERR_ACCESS;
+    const bool colour = info_.color_space == IMG_RGB;
+    const size_t row_bytes = size_t(info_.width) * (colour ? 3 : 1);
+    std::vector<unsigned char> row(row_bytes);
+    ErrorManager err;
+    init_errors(&err);
+    jpeg_compress_struct cinfo{};
+    cinfo.err = &err.base;
+    if (setjmp(err.jump)) {
+      jpeg_destroy_compress(&cinfo);
+      return IMG_ERR_ACCESS;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file_);
+    cinfo.image_width = JDIMENSION(info_.width);
+    cinfo.image_height = JDIMENSION(info_.height);
+    cinfo.input_components = colour ? 3 : 1;
+    cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (size_t y = 0; y < size_t(info_.height); y++) {
+      std::memcpy(row.data(), pixels + y * row_bytes, row_bytes);
+      if (info_.color_space == IMG_BINARY)
+        for (unsigned char& v : row) v = v ? 255 : 0;
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+  }
+
+  int finish() override {
+    int err = IMG_ERR_NONE;
+    if (file_ && std::fclose(file_) != 0) err = IMG_ERR_ACCESS;
+    file_ = nullptr;
+    return err;
+  }
+
+ private:
+  std::FILE* file_;
+  FormatImageInfo info_;
+  int images_ = 0;
+};
+
+std::unique_ptr<FormatWriter> create_jpeg(const char* path, int* error) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) {
+    *error = IMG_ERR_OPEN;
+    return nullptr;
+  }
+  return std::make_unique<JpegWriter>(f);
+}
+
+}  // namespace
+
+const FormatDescriptor g_format_jpeg = {"JPEG", "*.jpg;*.jpeg;*.jpe;*.jfif;", true, open_jpeg,
+                                        create_jpeg};

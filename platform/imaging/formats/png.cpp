@@ -1,0 +1,225 @@
+// "PNG" through libpng: one image per file; grey, palette, RGB, each with or without
+// alpha (alpha is dropped on reading).
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format.h"
+
+namespace {
+
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_warning(png_structp, png_const_charp) {}
+
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+// One pass over the file: the header, and the pixels when 'pixels' is not null.
+class Decoder {
+ public:
+  ~Decoder() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+  }
+
+  int run(std::FILE* f, FormatImageInfo* out, unsigned char* pixels) {
+    unsigned char sig[8];
+    if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) return IMG_ERR_FORMAT;
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    if (!png_) return IMG_ERR_MEM;
+    info_ = png_create_info_struct(png_);
+    if (!info_) return IMG_ERR_MEM;
+    if (setjmp(png_jmpbuf(png_))) return IMG_ERR_ACCESS;
+    png_set_user_limits(png_, IMG_MAX_SIDE, IMG_MAX_SIDE);
+    png_set_chunk_malloc_max(png_, 64u << 20);
+    png_init_io(png_, f);
+    png_set_sig_bytes(png_, 8);
+    png_read_info(png_, info_);
+
+    const png_uint_32 w = png_get_image_width(png_, info_), h = png_get_image_height(png_, info_);
+    const int depth = png_get_bit_depth(png_, info_);
+    const int type = png_get_color_type(png_, info_);
+    out->width = int(w);
+    out->height = int(h);
+    out->data_type = depth == 16 ? IMG_USHORT : IMG_BYTE;
+    out->alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png_, info_, PNG_INFO_tRNS);
+    out->palette_count = 0;
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp palette = nullptr;
+      int count = 0;
+      if (!png_get_PLTE(png_, info_, &palette, &count) || count <= 0) return IMG_ERR_DATA;
+      for (int i = 0; i < count && i < 256; i++)
+        out->palette[i] = (std::uint32_t(palette[i].red) << 16) | (std::uint32_t(palette[i].green) << 8) |
+                          palette[i].blue;
+      out->palette_count = count > 256 ? 256 : count;
+      out->color_space = IMG_MAP;
+    } else if (type & PNG_COLOR_MASK_COLOR) {
+      out->color_space = IMG_RGB;
+    } else {
+      out->color_space = depth == 1 ? IMG_BINARY : IMG_GRAY;
+    }
+    if (!pixels) return IMG_ERR_NONE;
+
+    // Everything arrives as one byte per sample without alpha: indices, levels, 0/1 or RGB.
+    if (depth == 16) png_set_strip_16(png_);
+    if (depth < 8) {
+      if (out->color_space == IMG_GRAY) png_set_expand_gray_1_2_4_to_8(png_);
+      else png_set_packing(png_);
+    }
+    if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png_);
+    png_set_interlace_handling(png_);
+    png_read_update_info(png_, info_);
+    const size_t row_bytes = png_get_rowbytes(png_, info_);
+    const size_t expected = size_t(w) * (out->color_space == IMG_RGB ? 3 : 1);
+    if (row_bytes != expected) return IMG_ERR_DATA;
+    rows_.resize(h);
+    for (png_uint_32 y = 0; y < h; y++) rows_[y] = pixels + size_t(y) * row_bytes;
+    png_read_image(png_, rows_.data());
+    png_read_end(png_, nullptr);
+    return IMG_ERR_NONE;
+  }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  std::vector<png_bytep> rows_;  // a member: a long jump must not skip its destructor
+};
+
+class PngReader : public FormatReader {
+ public:
+  int open(const char* path) {
+    path_ = path;
+    FileCloser f{std::fopen(path, "rb")};
+    if (!f.f) return IMG_ERR_OPEN;
+    Decoder d;
+    return d.run(f.f, &info_, nullptr);
+  }
+
+  int image_count() override { return 1; }
+  std::string compression() override { return "DEFLATE"; }
+
+  int read_info(int index, FormatImageInfo* info) override {
+    if (index != 0) return IMG_ERR_ACCESS;
+    *info = info_;
+    return IMG_ERR_NONE;
+  }
+
+  int read_pixels(unsigned char* pixels) override {
+    FileCloser f{std::fopen(path_.c_str(), "rb")};
+    if (!f.f) return IMG_ERR_ACCESS;
+    Decoder d;
+    FormatImageInfo again;
+    const int err = d.run(f.f, &again, pixels);
+    if (err != IMG_ERR_NONE) return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
+    return again.width == info_.width && again.height == info_.height ? IMG_ERR_NONE : IMG_ERR_ACCESS;
+  }
+
+ private:
+  std::string path_;
+  FormatImageInfo info_;
+};
+
+std::unique_ptr<FormatReader> open_png(const char* path, int* error) {
+  auto reader = std::make_unique<PngReader>();
+  const int err = reader->open(path);
+  if (err != IMG_ERR_NONE) {
+    *error = err;
+    return nullptr;
+  }
+  return reader;
+}
+
+class PngWriter : public FormatWriter {
+ public:
+  explicit PngWriter(std::FILE* f) : file_(f) {}
+  ~PngWriter() override { finish(); }
+
+  int check(int, int, int color_space, bool alpha, int data_type) override {
+    if (data_type != IMG_BYTE || alpha || images_ > 0) return IMG_ERR_DATA;
+    if (color_space != IMG_RGB && color_space != IMG_MAP && color_space != IMG_GRAY &&
+        color_space != IMG_BINARY)
+      return IMG_ERR_DATA;
+    return IMG_ERR_NONE;
+  }
+
+  int write_info(const FormatImageInfo& info) override {
+    info_ = info;
+    images_++;
+    return IMG_ERR_NONE;
+  }
+
+  int write_pixels(const unsigned char* pixels) override {
+    if (!file_) return IMG_ERR_ACCESS;
+    const int space = info_.color_space;
+    const size_t w = size_t(info_.width), h = size_t(info_.height);
+    const size_t row_bytes = w * (space == IMG_RGB ? 3 : 1);
+    rows_.resize(h);
+    for (size_t y = 0; y < h; y++) rows_[y] = const_cast<png_bytep>(pixels + y * row_bytes);
+    // Every index must have its palette entry.
+    int entries = info_.palette_count;
+    if (space == IMG_MAP)
+      for (size_t i = 0, n = w * h; i < n; i++)
+        if (pixels[i] >= entries) entries = pixels[i] + 1;
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    if (!png) return IMG_ERR_MEM;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      return IMG_ERR_ACCESS;
+    }
+    png_init_io(png, file_);
+    const int type = space == IMG_RGB ? PNG_COLOR_TYPE_RGB
+                                      : space == IMG_MAP ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY;
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), space == IMG_BINARY ? 1 : 8, type,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256] = {};
+    if (space == IMG_MAP) {
+      for (int i = 0; i < entries; i++) {
+        palette[i].red = png_byte(info_.palette[i] >> 16);
+        palette[i].green = png_byte(info_.palette[i] >> 8);
+        palette[i].blue = png_byte(info_.palette[i]);
+      }
+      png_set_PLTE(png, info, palette, entries);
+    }
+    png_write_info(png, info);
+    if (space == IMG_BINARY) png_set_packing(png);
+    png_write_image(png, rows_.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+  }
+
+  int finish() override {
+    int err = IMG_ERR_NONE;
+    if (file_ && std::fclose(file_) != 0) err = IMG_ERR_ACCESS;
+    file_ = nullptr;
+    return err;
+  }
+
+ private:
+  std::FILE* file_;
+  FormatImageInfo info_;
+  std::vector<png_bytep> rows_;
+  int images_ = 0;
+};
+
+std::unique_ptr<FormatWriter> create_png(const char* path, int* error) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) {
+    *error = IMG_ERR_OPEN;
+    return nullptr;
+  }
+  return std::make_unique<PngWriter>(f);
+}
+
+}  // namespace
+
+const FormatDescriptor g_format_png = {"PNG", "*.png;", true, open_png, create_png};

@@ -1,0 +1,334 @@
+// "TIFF" through libtiff: every page of a file is one image; pages are written LZW
+// compressed, one per header.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "format.h"
+
+namespace {
+
+void quiet_libtiff() {
+  // Failures come back as error codes; libtiff's messages would only repeat them.
+  static bool done = false;
+  if (!done) {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  }
+  done = true;
+}
+
+// Decoding buffers for one strip or tile are capped: a legitimate file never needs more.
+constexpr tmsize_t kMaxChunk = tmsize_t(256) << 20;
+
+class TiffReader : public FormatReader {
+ public:
+  explicit TiffReader(TIFF* tif) : tif_(tif) { count_ = TIFFNumberOfDirectories(tif_); }
+  ~TiffReader() override { TIFFClose(tif_); }
+
+  int image_count() override { return count_; }
+
+  std::string compression() override {
+    uint16_t c = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &c);
+    switch (c) {
+      case COMPRESSION_NONE: return "NONE";
+      case COMPRESSION_LZW: return "LZW";
+      case COMPRESSION_ADOBE_DEFLATE:
+      case COMPRESSION_DEFLATE: return "DEFLATE";
+      case COMPRESSION_PACKBITS: return "PACKBITS";
+      case COMPRESSION_JPEG:
+      case COMPRESSION_OJPEG: return "JPEG";
+      case COMPRESSION_CCITTRLE: return "CCITTRLE";
+      case COMPRESSION_CCITTFAX3: return "CCITTFAX3";
+      case COMPRESSION_CCITTFAX4: return "CCITTFAX4";
+      default: return "UNKNOWN";
+    }
+  }
+
+  int read_info(int index, FormatImageInfo* info) override {
+    valid_ = false;
+    // The next page is read on from the current one; any other is sought.
+    const bool ok = (index == current_ + 1 && current_ >= 0) ? TIFFReadDirectory(tif_) == 1
+                                                             : TIFFSetDirectory(tif_, tdir_t(index)) == 1;
+    if (!ok) {
+      current_ = -1;
+      return IMG_ERR_ACCESS;
+    }
+    current_ = index;
+
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = 0, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    uint16_t extra_count = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+    if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric))
+      photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (w == 0 || h == 0 || w > uint32_t(IMG_MAX_SIDE) || h > uint32_t(IMG_MAX_SIDE) || spp == 0)
+      return IMG_ERR_DATA;
+
+    info->width = int(w);
+    info->height = int(h);
+    info->alpha = extra_count > 0;
+    info->data_type = bps == 16 ? IMG_USHORT : IMG_BYTE;
+    info->palette_count = 0;
+    width_ = int(w);
+    height_ = int(h);
+    bps_ = bps;
+    spp_ = spp;
+    planar_ = planar;
+    photometric_ = photometric;
+
+    const bool sample_bits_ok = format == SAMPLEFORMAT_UINT &&
+                                (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
+    if (photometric == PHOTOMETRIC_PALETTE) {
+      if (!sample_bits_ok || bps > 8) return IMG_ERR_DATA;
+      uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+      if (!TIFFGetField(tif_, TIFFTAG_COLORMAP, &r, &g, &b)) return IMG_ERR_DATA;
+      const int n = 1 << bps;
+      // Some writers store 8-bit values in the 16-bit colour map.
+      bool wide = false;
+      for (int i = 0; i < n; i++) wide = wide || r[i] > 255 || g[i] > 255 || b[i] > 255;
+      for (int i = 0; i < n; i++) {
+        const int shift = wide ? 8 : 0;
+        info->palette[i] = (std::uint32_t(r[i] >> shift) << 16) | (std::uint32_t(g[i] >> shift) << 8) |
+                           std::uint32_t(b[i] >> shift);
+      }
+      info->palette_count = n;
+      info->color_space = IMG_MAP;
+      mode_ = Mode::kSamples;
+    } else if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) {
+      if (!sample_bits_ok) return IMG_ERR_DATA;
+      info->color_space = bps == 1 ? IMG_BINARY : IMG_GRAY;
+      mode_ = Mode::kSamples;
+    } else {
+      char message[1024];
+      if (!TIFFRGBAImageOK(tif_, message)) return IMG_ERR_DATA;
+      switch (photometric) {
+        case PHOTOMETRIC_SEPARATED: info->color_space = IMG_CMYK; break;
+        case PHOTOMETRIC_YCBCR: info->color_space = IMG_YCBCR; break;
+        case PHOTOMETRIC_CIELAB: info->color_space = IMG_LAB; break;
+        default: info->color_space = IMG_RGB; break;
+      }
+      mode_ = Mode::kRgba;
+    }
+    space_ = info->color_space;
+    valid_ = true;
+    return IMG_ERR_NONE;
+  }
+
+  int read_pixels(unsigned char* pixels) override {
+    if (!valid_) return IMG_ERR_ACCESS;
+    return mode_ == Mode::kRgba ? read_rgba(pixels) : read_samples(pixels);
+  }
+
+ private:
+  enum class Mode { kSamples, kRgba };
+
+  int read_rgba(unsigned char* pixels) {
+    const size_t n = size_t(width_) * size_t(height_);
+    if (std::int64_t(n) * 4 > IMG_MAX_BYTES) return IMG_ERR_MEM;
+    std::vector<uint32_t> raster(n);
+    if (TIFFReadRGBAImageOriented(tif_, uint32_t(width_), uint32_t(height_), raster.data(),
+                                  ORIENTATION_TOPLEFT, 0) != 1)
+      return IMG_ERR_ACCESS;
+    for (size_t i = 0; i < n; i++) {
+      pixels[3 * i] = TIFFGetR(raster[i]);
+      pixels[3 * i + 1] = TIFFGetG(raster[i]);
+      pixels[3 * i + 2] = TIFFGetB(raster[i]);
+    }
+    return IMG_ERR_NONE;
+  }
+
+  // Sample 'index' of a row of packed samples of bps bits, as a byte value.
+  unsigned sample(const unsigned char* row, size_t index) const {
+    switch (bps_) {
+      case 8: return row[index];
+      case 16: {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * index, 2);  // libtiff gives native byte order
+        return v >> 8;
+      }
+      default: {
+        const size_t bit = index * bps_;
+        const unsigned shift = 8 - bps_ - unsigned(bit % 8);
+        return (row[bit / 8] >> shift) & ((1u << bps_) - 1);
+      }
+    }
+  }
+
+  // One byte per pixel from the first sample: palette indices, grey levels, 0/1.
+  int read_samples(unsigned char* pixels) {
+    const size_t step = planar_ == PLANARCONFIG_SEPARATE ? 1 : spp_;
+    const bool tiled = TIFFIsTiled(tif_);
+    uint32_t chunk_w = uint32_t(width_), chunk_h = 0;
+    tmsize_t chunk_size, row_bytes;
+    if (tiled) {
+      TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &chunk_w);
+      TIFFGetField(tif_, TIFFTAG_TILELENGTH, &chunk_h);
+      chunk_size = TIFFTileSize(tif_);
+      row_bytes = TIFFTileRowSize(tif_);
+    } else {
+      TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &chunk_h);
+      if (chunk_h > uint32_t(height_)) chunk_h = uint32_t(height_);
+      chunk_size = TIFFStripSize(tif_);
+      row_bytes = TIFFScanlineSize(tif_);
+    }
+    if (chunk_w == 0 || chunk_h == 0 || chunk_size <= 0 || chunk_size > kMaxChunk || row_bytes <= 0)
+      return IMG_ERR_DATA;
+    // The row of a chunk must hold chunk_w pixels of 'step' samples.
+    if (std::int64_t(row_bytes) * 8 < std::int64_t(chunk_w) * std::int64_t(step) * bps_ ||
+        std::int64_t(row_bytes) * chunk_h > chunk_size)
+      return IMG_ERR_DATA;
+
+    std::vector<unsigned char> chunk(static_cast<size_t>(chunk_size));
+    const unsigned max = (1u << (bps_ == 16 ? 8 : bps_)) - 1;
+    const bool invert = photometric_ == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y0 = 0; y0 < uint32_t(height_); y0 += chunk_h) {
+      for (uint32_t x0 = 0; x0 < uint32_t(width_); x0 += chunk_w) {
+        std::memset(chunk.data(), 0, chunk.size());
+        const tmsize_t got =
+            tiled ? TIFFReadEncodedTile(tif_, TIFFComputeTile(tif_, x0, y0, 0, 0), chunk.data(), chunk_size)
+                  : TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, y0, 0), chunk.data(), chunk_size);
+        if (got < 0) return IMG_ERR_ACCESS;
+        const uint32_t rows = std::min(chunk_h, uint32_t(height_) - y0);
+        const uint32_t cols = std::min(chunk_w, uint32_t(width_) - x0);
+        for (uint32_t r = 0; r < rows; r++) {
+          const unsigned char* row = chunk.data() + size_t(r) * size_t(row_bytes);
+          unsigned char* out = pixels + (size_t(y0) + r) * size_t(width_) + x0;
+          for (uint32_t c = 0; c < cols; c++) {
+            unsigned v = sample(row, size_t(c) * step);
+            if (space_ == IMG_MAP) {
+              out[c] = (unsigned char)v;
+              continue;
+            }
+            if (invert) v = max - v;
+            out[c] = space_ == IMG_BINARY ? (unsigned char)v : (unsigned char)(v * 255 / max);
+          }
+        }
+        if (!tiled) break;
+      }
+    }
+    return IMG_ERR_NONE;
+  }
+
+  TIFF* tif_;
+  int count_ = 0;
+  int current_ = -1;
+  bool valid_ = false;
+  Mode mode_ = Mode::kSamples;
+  int width_ = 0, height_ = 0, space_ = IMG_RGB;
+  unsigned bps_ = 8;
+  unsigned spp_ = 1;
+  uint16_t planar_ = PLANARCONFIG_CONTIG, photometric_ = PHOTOMETRIC_MINISBLACK;
+};
+
+std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
+  quiet_libtiff();
+  TIFF* tif = TIFFOpen(path, "r");
+  if (!tif) {
+    *error = IMG_ERR_FORMAT;
+    return nullptr;
+  }
+  auto reader = std::make_unique<TiffReader>(tif);
+  if (reader->image_count() <= 0) {
+    *error = IMG_ERR_ACCESS;
+    return nullptr;
+  }
+  return reader;
+}
+
+class TiffWriter : public FormatWriter {
+ public:
+  explicit TiffWriter(TIFF* tif) : tif_(tif) {}
+  ~TiffWriter() override { finish(); }
+
+  int check(int, int, int color_space, bool alpha, int data_type) override {
+    if (data_type != IMG_BYTE || alpha) return IMG_ERR_DATA;
+    if (color_space != IMG_RGB && color_space != IMG_MAP && color_space != IMG_GRAY &&
+        color_space != IMG_BINARY)
+      return IMG_ERR_DATA;
+    return IMG_ERR_NONE;
+  }
+
+  int write_info(const FormatImageInfo& info) override {
+    info_ = info;
+    return IMG_ERR_NONE;
+  }
+
+  int write_pixels(const unsigned char* pixels) override {
+    if (!tif_) return IMG_ERR_ACCESS;
+    const uint32_t w = uint32_t(info_.width), h = uint32_t(info_.height);
+    const int space = info_.color_space;
+    const bool binary = space == IMG_BINARY;
+    TIFFSetField(tif_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, binary ? 1 : 8);
+    TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, space == IMG_RGB ? 3 : 1);
+    TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif_, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC,
+                 space == IMG_RGB ? PHOTOMETRIC_RGB
+                                  : space == IMG_MAP ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
+    std::vector<uint16_t> map(3 * 256, 0);
+    if (space == IMG_MAP) {
+      for (int i = 0; i < info_.palette_count && i < 256; i++) {
+        map[size_t(i)] = uint16_t(((info_.palette[i] >> 16) & 0xFF) * 257);
+        map[size_t(256 + i)] = uint16_t(((info_.palette[i] >> 8) & 0xFF) * 257);
+        map[size_t(512 + i)] = uint16_t((info_.palette[i] & 0xFF) * 257);
+      }
+      TIFFSetField(tif_, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
+    }
+    TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif_, 0));
+
+    const size_t in_row = size_t(w) * (space == IMG_RGB ? 3 : 1);
+    std::vector<unsigned char> row(binary ? (w + 7) / 8 : in_row);
+    for (uint32_t y = 0; y < h; y++) {
+      const unsigned char* src = pixels + size_t(y) * in_row;
+      if (binary) {
+        std::fill(row.begin(), row.end(), 0);
+        for (uint32_t x = 0; x < w; x++)
+          if (src[x]) row[x / 8] |= (unsigned char)(0x80 >> (x % 8));
+      } else {
+        std::memcpy(row.data(), src, in_row);
+      }
+      if (TIFFWriteScanline(tif_, row.data(), y, 0) != 1) return IMG_ERR_ACCESS;
+    }
+    return TIFFWriteDirectory(tif_) == 1 ? IMG_ERR_NONE : IMG_ERR_ACCESS;
+  }
+
+  int finish() override {
+    if (tif_) TIFFClose(tif_);
+    tif_ = nullptr;
+    return IMG_ERR_NONE;
+  }
+
+ private:
+  TIFF* tif_;
+  FormatImageInfo info_;
+};
+
+std::unique_ptr<FormatWriter> create_tiff(const char* path, int* error) {
+  quiet_libtiff();
+  TIFF* tif = TIFFOpen(path, "w");
+  if (!tif) {
+    *error = IMG_ERR_OPEN;
+    return nullptr;
+  }
+  return std::make_unique<TiffWriter>(tif);
+}
+
+}  // namespace
+
+const FormatDescriptor g_format_tiff = {"TIFF", "*.tif;*.tiff;", true, open_tiff, create_tiff};
