@@ -64,7 +64,7 @@ inline Picture pattern(int width, int height, bool rgb) {
       if (rgb) {
         p.pixels.insert(p.pixels.end(), colours[c], colours[c] + 3);
       } else {
-        p.pixels.push_back(static_cast<unsigned char>(c * 51 + (x == width - 1 ? 7 : 0)));
+        p.pixels.push_back(static_cast<unsigned char>(c * 40 + (x == width - 1 ? 7 : 0)));
       }
     }
   }
