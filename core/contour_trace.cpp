@@ -13,8 +13,6 @@ constexpr int kRowStep[9] = {-1, -1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int kColStep[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
 constexpr int kLookUpAgain = 8;
 
-inline bool is_object(int row, int col) { return g_binary_pixels[row * g_frame_width + col] == 0; }
-
 // The direction at which the step after a move in direction k starts looking, given p,
 // the start direction of the step before.
 int next_look(int k, int p) {
@@ -31,10 +29,23 @@ int next_look(int k, int p) {
 
 enum class TraceEnd { closed, border_hit, isolated, overflow };
 
+// The raster scan skips whole blocks of a row that hold no left edge of a blob (an object
+// pixel after a background pixel); the fixed length lets the compiler test a block with
+// vector code.
+constexpr int kScanBlock = 32;
+
+bool block_has_left_edge(const unsigned char* __restrict pixels) {
+  unsigned char edge = 0;
+  for (int k = 0; k < kScanBlock; k++) edge |= (pixels[k] == 0) & (pixels[k - 1] != 0);
+  return edge != 0;
+}
+
 // Walks along the edge of the blob whose start pixel is (row, col), appending every pixel
 // stepped on to list.
 TraceEnd trace_one(int row, int col, MarkerCandidate* list, int max_points) {
   const int h = g_frame_height, w = g_frame_width;
+  const unsigned char* const pixels = g_binary_pixels;
+  auto is_object = [&](int r, int c) { return pixels[r * w + c] == 0; };
   // A move must stay strictly inside these bounds.
   const int low = g_border + 1, row_high = h - g_border - 1, col_high = w - g_border - 1;
 
@@ -78,14 +89,19 @@ void mark_region(int row, int col, unsigned char label) {
   // Scanline fill over an explicit stack: a region can cover the whole frame, so the
   // marking must not recurse per pixel. The stack keeps its capacity across calls.
   static std::vector<int> seeds;
+  // Locals, not the module state: every byte written to the map could otherwise alias it.
   const int w = g_frame_width;
-  const int col_first = g_border, col_last = w - g_border - 1;
+  const int first_row = g_border, last_row = g_frame_height - g_border - 1;
+  const int first_col = g_border, last_col = w - g_border - 1;
+  const unsigned char* const pixels = g_binary_pixels;
+  unsigned char* const marks = g_visited_map;
   auto fillable = [&](int r, int c) {
-    return inside_frame(r, c) && g_binary_pixels[r * w + c] == 0 && g_visited_map[r * w + c] != label;
+    return r >= first_row && r <= last_row && c >= first_col && c <= last_col &&
+           pixels[r * w + c] == 0 && marks[r * w + c] != label;
   };
 
   seeds.clear();
-  g_visited_map[row * w + col] = label;
+  marks[row * w + col] = label;
   for (int k = 0; k < 8; k++) {
     const int r = row + kRowStep[k], c = col + kColStep[k];
     if (fillable(r, c)) seeds.push_back(r * w + c);
@@ -94,25 +110,25 @@ void mark_region(int row, int col, unsigned char label) {
   while (!seeds.empty()) {
     const int at = seeds.back();
     seeds.pop_back();
+    if (marks[at] == label) continue;
     const int r = at / w, c = at % w;
-    if (g_visited_map[at] == label) continue;
+    const unsigned char* const pixel_row = pixels + r * w;
+    unsigned char* const mark_row = marks + r * w;
     int left = c, right = c;
-    while (left - 1 >= col_first && g_binary_pixels[r * w + left - 1] == 0 &&
-           g_visited_map[r * w + left - 1] != label)
-      left--;
-    while (right + 1 <= col_last && g_binary_pixels[r * w + right + 1] == 0 &&
-           g_visited_map[r * w + right + 1] != label)
-      right++;
-    std::memset(g_visited_map + r * w + left, label, size_t(right - left + 1));
+    while (left > first_col && pixel_row[left - 1] == 0 && mark_row[left - 1] != label) left--;
+    while (right < last_col && pixel_row[right + 1] == 0 && mark_row[right + 1] != label) right++;
+    std::memset(mark_row + left, label, size_t(right - left + 1));
 
     // Diagonal steps reach one column beyond the span on the rows above and below.
+    const int from = left > first_col ? left - 1 : first_col;
+    const int to = right < last_col ? right + 1 : last_col;
     for (int nr = r - 1; nr <= r + 1; nr += 2) {
-      if (nr < g_border || nr >= g_frame_height - g_border) continue;
-      const int from = left - 1 < col_first ? col_first : left - 1;
-      const int to = right + 1 > col_last ? col_last : right + 1;
+      if (nr < first_row || nr > last_row) continue;
+      const unsigned char* const next_pixels = pixels + nr * w;
+      const unsigned char* const next_marks = marks + nr * w;
       bool in_run = false;
       for (int nc = from; nc <= to; nc++) {
-        const bool ok = fillable(nr, nc);
+        const bool ok = next_pixels[nc] == 0 && next_marks[nc] != label;
         if (ok && !in_run) seeds.push_back(nr * w + nc);
         in_run = ok;
       }
@@ -127,17 +143,22 @@ int trace_contours(const Image* binary, MarkerCandidate** contours, int* count, 
   std::memset(g_visited_map, 0, size_t(w) * size_t(h));
   *count = 0;
 
+  const int last_col = w - g_border - 1;
   for (int i = g_border; i < h - g_border && *count < max_contours; i++) {
     const unsigned char* row = g_binary_pixels + i * w;
     const unsigned char* visited = g_visited_map + i * w;
-    for (int j = g_border; j < w - g_border && *count < max_contours; j++) {
-      if (row[j] != 0 || row[j - 1] == 0 || visited[j] != 0) continue;
-      MarkerCandidate* list = contours[*count];
-      if (trace_one(i, j, list, max_points) == TraceEnd::closed) {
-        mark_region(int(list->vertex(0)->x), int(list->vertex(0)->y), 1);
-        if (list->count() > min_points) (*count)++;
-      } else {
-        list->clear();
+    for (int block = g_border; block <= last_col && *count < max_contours; block += kScanBlock) {
+      const int end = block + kScanBlock <= last_col + 1 ? block + kScanBlock : last_col + 1;
+      if (end - block == kScanBlock && !block_has_left_edge(row + block)) continue;
+      for (int j = block; j < end && *count < max_contours; j++) {
+        if (row[j] != 0 || row[j - 1] == 0 || visited[j] != 0) continue;
+        MarkerCandidate* list = contours[*count];
+        if (trace_one(i, j, list, max_points) == TraceEnd::closed) {
+          mark_region(int(list->vertex(0)->x), int(list->vertex(0)->y), 1);
+          if (list->count() > min_points) (*count)++;
+        } else {
+          list->clear();
+        }
       }
     }
   }

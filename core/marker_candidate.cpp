@@ -19,18 +19,6 @@ void MarkerCandidate::reserve(int n) {
   vertex_count = 0;
 }
 
-int MarkerCandidate::capacity() const { return vertex_capacity; }
-
-void MarkerCandidate::append(const Vector2& p) {
-  vertices[vertex_count] = p;
-  vertex_count++;
-}
-
-Vector2* MarkerCandidate::vertex(int i) { return &vertices[i]; }
-const Vector2* MarkerCandidate::vertex(int i) const { return &vertices[i]; }
-
-int MarkerCandidate::count() const { return vertex_count; }
-
 void MarkerCandidate::clear() {
   // The points are values in the block: leaving the list needs no release of its own.
   vertex_count = 0;
@@ -38,10 +26,6 @@ void MarkerCandidate::clear() {
 }
 
 void MarkerCandidate::reset() { clear(); }
-
-void MarkerCandidate::invalidate() { valid = 0; }
-
-int MarkerCandidate::is_valid() const { return valid; }
 
 Vector2 MarkerCandidate::centroid() const {
   Vector2 sum(0.0f, 0.0f);

@@ -66,3 +66,17 @@ class MarkerCandidate {
   // Fills calib_point_count, model_points and image_points from the oriented corners.
   void build_calibration_points(float side);
 };
+
+// The list accessors are inline: the tracer appends every contour point through them.
+inline int MarkerCandidate::capacity() const { return vertex_capacity; }
+
+inline void MarkerCandidate::append(const Vector2& p) {
+  vertices[vertex_count] = p;
+  vertex_count++;
+}
+
+inline Vector2* MarkerCandidate::vertex(int i) { return &vertices[i]; }
+inline const Vector2* MarkerCandidate::vertex(int i) const { return &vertices[i]; }
+inline int MarkerCandidate::count() const { return vertex_count; }
+inline void MarkerCandidate::invalidate() { valid = 0; }
+inline int MarkerCandidate::is_valid() const { return valid; }

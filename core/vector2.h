@@ -10,7 +10,7 @@ class Vector2 {
   Vector2();
   Vector2(float x, float y);
   Vector2(const Vector2& p);
-  virtual ~Vector2();
+  virtual ~Vector2() {}
 
   // Returns a separate copy of the result, not a reference to this vector.
   Vector2 operator=(const Vector2& p);
@@ -42,3 +42,65 @@ class Vector2 {
 };
 
 float dot(const Vector2& a, const Vector2& b);
+
+// The small operations are inline: the tracer and the chain call them per contour point.
+// Each is one float operation, which gives the same bits as the double arithmetic on
+// float operands rounded once.
+inline Vector2::Vector2() : x(0.0f), y(0.0f) {}
+inline Vector2::Vector2(float x_, float y_) : x(x_), y(y_) {}
+inline Vector2::Vector2(const Vector2& p) : x(p.x), y(p.y) {}
+
+inline Vector2 Vector2::operator=(const Vector2& p) {
+  x = p.x;
+  y = p.y;
+  return Vector2(x, y);
+}
+
+inline Vector2& Vector2::operator+=(const Vector2& p) {
+  x += p.x;
+  y += p.y;
+  return *this;
+}
+
+inline Vector2& Vector2::operator-=(const Vector2& p) {
+  x -= p.x;
+  y -= p.y;
+  return *this;
+}
+
+inline Vector2& Vector2::operator*=(const Vector2& p) {
+  x *= p.x;
+  y *= p.y;
+  return *this;
+}
+
+inline Vector2& Vector2::operator/=(const Vector2& p) {
+  x /= p.x;
+  y /= p.y;
+  return *this;
+}
+
+inline Vector2& Vector2::operator*=(float s) {
+  x = s * x;
+  y = s * y;
+  return *this;
+}
+
+inline Vector2 Vector2::operator+(const Vector2& p) const { return Vector2(x + p.x, y + p.y); }
+inline Vector2 Vector2::operator-(const Vector2& p) const { return Vector2(x - p.x, y - p.y); }
+inline Vector2 Vector2::operator*(const Vector2& p) const { return Vector2(x * p.x, y * p.y); }
+inline Vector2 Vector2::operator/(const Vector2& p) const { return Vector2(x / p.x, y / p.y); }
+inline Vector2 Vector2::operator*(float s) const { return Vector2(s * x, s * y); }
+
+inline int Vector2::operator==(const Vector2& p) const { return (x == p.x && y == p.y) ? 1 : 0; }
+inline int Vector2::operator!=(const Vector2& p) const { return (x != p.x && y != p.y) ? 1 : 0; }
+
+inline void Vector2::set(float x_, float y_) {
+  x = x_;
+  y = y_;
+}
+
+inline void Vector2::assign(const Vector2& p) {
+  x = p.x;
+  y = p.y;
+}
