@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,7 @@ struct SyntheticFeed {
   std::deque<std::vector<unsigned char>> frames;
   bool gone = false;
   int opens = 0;
+  std::map<unsigned, int> controls_set;  // what the device was told, by control id
 
   void push(std::vector<unsigned char> frame) {
     std::lock_guard<std::mutex> hold(lock);
@@ -62,6 +64,7 @@ class SyntheticDevice : public CaptureDevice {
   bool set_control(unsigned id, int value) override {
     for (CaptureControl& c : spec_.controls)
       if (c.id == id) c.value = value;
+    feed_->controls_set[id] = value;
     return true;
   }
   std::vector<std::string> inputs() override { return spec_.inputs; }
