@@ -29,6 +29,8 @@ class BmpReader : public codec::CodecReader {
     if (code != IMG_ERR_NONE) return code;
     // Some writers leave the offset 0; the pixels then follow the palette.
     if (pixel_offset_ == 0) pixel_offset_ = kFileHeader + dib_.header_end;
+    const int data = codec::dib_check_data(dib_, bytes.size(), pixel_offset_);
+    if (data != IMG_ERR_NONE) return data;
     *info = dib_.info;
     return IMG_ERR_NONE;
   }

@@ -140,6 +140,10 @@ void Sink::zeros(std::size_t n) {
   }
 }
 
+void Sink::flush() {
+  if (file_ && std::fflush(file_) != 0) failed_ = true;
+}
+
 int Sink::close() {
   if (!file_) return status();
   if (std::fclose(file_) != 0) failed_ = true;

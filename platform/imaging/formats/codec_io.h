@@ -68,6 +68,8 @@ class Sink {
   void u16be(unsigned v);
   void u32be(std::uint32_t v);
   void zeros(std::size_t n);
+  // Hands what was written so far to the system, so that other readers see it.
+  void flush();
   // IMG_ERR_ACCESS once any write failed, else IMG_ERR_NONE.
   int status() const { return failed_ ? IMG_ERR_ACCESS : IMG_ERR_NONE; }
   // Flushes and closes; the error of the whole file.
@@ -119,6 +121,7 @@ std::unique_ptr<FormatWriter> create_writer(const char* path, int* error) {
   int code = writer->sink().create(path);
   if (code == IMG_ERR_NONE) {
     writer->on_create();
+    writer->sink().flush();
     code = writer->sink().status();
   }
   if (error) *error = code;

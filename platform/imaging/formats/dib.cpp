@@ -156,12 +156,19 @@ int dib_parse(const unsigned char* data, std::size_t size, bool icon, Dib* dib) 
   return IMG_ERR_NONE;
 }
 
+int dib_check_data(const Dib& dib, std::size_t size, std::uint64_t offset) {
+  if (offset > size) return IMG_ERR_ACCESS;
+  if (dib.compression == kRle8 || dib.compression == kRle4) return IMG_ERR_NONE;
+  const std::uint64_t stride = (std::uint64_t(dib.info.width) * dib.bits + 31) / 32 * 4;
+  return stride * dib.info.height > size - offset ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+}
+
 int dib_decode(const Dib& dib, const unsigned char* data, std::size_t size, std::uint64_t offset,
                unsigned char* out) {
   if (dib.compression == kRle8 || dib.compression == kRle4) return decode_rle(dib, data, size, offset, out);
+  if (dib_check_data(dib, size, offset) != IMG_ERR_NONE) return IMG_ERR_ACCESS;
   const int w = dib.info.width, h = dib.info.height, bits = dib.bits;
   const std::uint64_t stride = (std::uint64_t(w) * bits + 31) / 32 * 4;
-  if (offset > size || stride * h > size - offset) return IMG_ERR_ACCESS;
   const Channel red(dib.masks[0]), green(dib.masks[1]), blue(dib.masks[2]);
   for (int r = 0; r < h; r++) {
     const unsigned char* row = data + offset + stride * r;

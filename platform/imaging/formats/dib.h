@@ -22,6 +22,9 @@ struct Dib {
 // and its 32-bit pixels carry alpha.
 int dib_parse(const unsigned char* data, std::size_t size, bool icon, Dib* dib);
 
+// IMG_ERR_ACCESS when the uncompressed pixels at offset would run past size.
+int dib_check_data(const Dib& dib, std::size_t size, std::uint64_t offset);
+
 // Decodes the pixels at data[offset..size), top row first, as read_pixels gives them.
 int dib_decode(const Dib& dib, const unsigned char* data, std::size_t size, std::uint64_t offset,
                unsigned char* out);

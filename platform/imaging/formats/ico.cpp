@@ -48,7 +48,8 @@ class IcoReader : public codec::CodecReader {
     entry_size_ = std::min<std::size_t>(size, bytes.size() - offset);
     const unsigned char* data = bytes.data() + entry_at_;
     if (is_png(data, entry_size_)) return IMG_ERR_COMPRESS;
-    const int code = codec::dib_parse(data, entry_size_, true, &dib_);
+    int code = codec::dib_parse(data, entry_size_, true, &dib_);
+    if (code == IMG_ERR_NONE) code = codec::dib_check_data(dib_, entry_size_, dib_.header_end);
     if (code != IMG_ERR_NONE) return code;
     *info = dib_.info;
     return IMG_ERR_NONE;

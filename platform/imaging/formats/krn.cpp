@@ -40,6 +40,8 @@ class KrnReader : public codec::CodecReader {
     found.width = int(width);
     found.height = int(height);
     values_at_ = text.pos();
+    // Every value takes at least a digit and a separator.
+    if (std::size_t(width) * height * 2 - 1 > bytes.size() - values_at_) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }
@@ -56,6 +58,7 @@ class KrnReader : public codec::CodecReader {
       } else if (!text.real(&v)) {
         return IMG_ERR_ACCESS;
       }
+      if (!text.at_end() && !codec::is_text_space(text.peek())) return IMG_ERR_ACCESS;  // "1e5" as int, "2x"
       // A value that is not a number has no byte; it reads as 0.
       pixels[i] = std::isnan(v) ? 0 : static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
     }

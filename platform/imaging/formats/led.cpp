@@ -43,6 +43,8 @@ class LedReader : public codec::CodecReader {
     found.width = int(width);
     found.height = int(height);
     pixels_at_ = text.pos();
+    // Every pixel takes at least a comma and a digit.
+    if (std::size_t(width) * height * 2 > bytes.size() - pixels_at_) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }

@@ -52,6 +52,7 @@ class PcxReader : public codec::CodecReader {
     const int code = codec::check_size(found.width, found.height, found.color_space == IMG_RGB ? 3 : 1);
     if (code != IMG_ERR_NONE) return code;
     if (line_bytes_ < (std::size_t(found.width) * bits_ + 7) / 8) return IMG_ERR_DATA;
+    if (bytes[2] == 0 && line_bytes_ * planes_ * found.height > bytes.size() - kHeader) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }

@@ -16,6 +16,7 @@ struct PnmImage {
   int width = 0, height = 0;
   unsigned maxval = 1;
   std::size_t data_at = 0;
+  bool complete = false;  // the file holds the whole raster
   int channels() const { return kind == 3 || kind == 6 ? 3 : 1; }
   bool plain() const { return kind <= 3; }
   bool bitmap() const { return kind == 1 || kind == 4; }
@@ -61,9 +62,10 @@ class PnmReader : public codec::CodecReader {
         if (images_.empty()) return code;
         break;
       }
-      images_.push_back(image);
       std::size_t end = 0;
-      if (!raster_end(image, &end)) break;  // truncated: the last image
+      image.complete = raster_end(image, &end);
+      images_.push_back(image);
+      if (!image.complete) break;  // truncated: the last image
       codec::TextCursor text = text_at(bytes, end);
       text.skip_space();
       pos = text.pos();
@@ -74,6 +76,7 @@ class PnmReader : public codec::CodecReader {
  protected:
   int parse(int index, FormatImageInfo* info) override {
     const PnmImage& image = images_[std::size_t(index)];
+    if (!image.complete) return IMG_ERR_ACCESS;
     info->width = image.width;
     info->height = image.height;
     info->color_space = image.bitmap() ? IMG_BINARY : image.channels() == 3 ? IMG_RGB : IMG_GRAY;

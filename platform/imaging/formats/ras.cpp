@@ -54,6 +54,8 @@ class RasReader : public codec::CodecReader {
     }
     const int code = codec::check_size(width, height, depth_ <= 8 ? 1 : 3);
     if (code != IMG_ERR_NONE) return code;
+    const std::size_t stride = (std::size_t(width) * depth_ + 15) / 16 * 2;
+    if (type_ != kByteEncoded && stride * height > bytes.size() - data_at_) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }

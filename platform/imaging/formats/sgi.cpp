@@ -21,6 +21,7 @@ class SgiReader : public codec::CodecReader {
 
  protected:
   int parse(int, FormatImageInfo* info) override {
+    if (bytes.size() < kHeader) return IMG_ERR_ACCESS;
     codec::Cursor in(bytes.data(), bytes.size(), 2);
     rle_ = in.u8();
     const unsigned bpc = in.u8();
@@ -40,6 +41,9 @@ class SgiReader : public codec::CodecReader {
     found.alpha = channels_ == 2 || channels_ == 4;
     const int code = codec::check_size(found.width, found.height, channels_ >= 3 ? 3 : 1);
     if (code != IMG_ERR_NONE) return code;
+    // Verbatim pixels, or the two row tables of RLE, must be in the file.
+    const std::size_t rows = std::size_t(found.height) * channels_;
+    if ((rle_ ? rows * 8 : rows * found.width) > bytes.size() - kHeader) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }

@@ -95,6 +95,8 @@ class TgaReader : public codec::CodecReader {
       found.palette_count = int(std::min(256u, header_.map_first + header_.map_length));
     }
     data_at_ = in.pos();
+    const std::size_t pixels = std::size_t(found.width) * found.height * ((header_.depth + 7) / 8);
+    if (!(header_.image_type & kRle) && pixels > bytes.size() - data_at_) return IMG_ERR_ACCESS;
     *info = found;
     return IMG_ERR_NONE;
   }
