@@ -50,7 +50,12 @@ class AviReader : public FormatReader {
     path_ = path;
     int err = open_stream();
     if (err != IMG_ERR_NONE) return err;
-    return scan_timestamps();
+    err = scan_timestamps();
+    if (err != IMG_ERR_NONE) return err;
+    // Decoding starts on a fresh demuxer: some state (an AVI's palette) rides only on
+    // the first packet, which the scan has consumed.
+    close_stream();
+    return open_stream();
   }
 
   int image_count() override { return int(timestamps_.size()); }
@@ -148,7 +153,7 @@ class AviReader : public FormatReader {
     if (timestamps_.empty()) return IMG_ERR_FORMAT;
     have_timestamps_ = complete;
     if (have_timestamps_) std::sort(timestamps_.begin(), timestamps_.end());
-    return rewind();
+    return IMG_ERR_NONE;
   }
 
   // Back to the first frame: a seek where the container allows it, else open anew.
@@ -299,7 +304,8 @@ class AviWriter : public FormatWriter {
     std::memset(packet_->data, 0, size_t(packet_->size));
     for (int y = 0; y < height_; y++) {
       const unsigned char* s = pixels + size_t(y) * in_row;
-      unsigned char* d = packet_->data + size_t(bottom_up_ ? height_ - 1 - y : y) * out_row;
+      // The muxer marks raw frames as top-down DIBs (negative height): rows go top first.
+      unsigned char* d = packet_->data + size_t(y) * out_row;
       if (colour) {
         for (int x = 0; x < width_; x++) {
           d[3 * x] = s[3 * x + 2];
@@ -394,7 +400,6 @@ class AviWriter : public FormatWriter {
   std::uint32_t palette_[256] = {};
   int palette_count_ = 0;
   int64_t frames_ = 0;
-  bool bottom_up_ = true;
   bool failed_ = false;
   bool finished_ = false;
 };

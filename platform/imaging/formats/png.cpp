@@ -68,7 +68,7 @@ class Decoder {
     if (!pixels) return IMG_ERR_NONE;
 
     // Everything arrives as one byte per sample without alpha: indices, levels, 0/1 or RGB.
-    if (depth == 16) png_set_strip_16(png_);
+    if (depth == 16) png_set_scale_16(png_);
     if (depth < 8) {
       if (out->color_space == IMG_GRAY) png_set_expand_gray_1_2_4_to_8(png_);
       else png_set_packing(png_);

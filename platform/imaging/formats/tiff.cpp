@@ -156,7 +156,7 @@ class TiffReader : public FormatReader {
       case 16: {
         uint16_t v;
         std::memcpy(&v, row + 2 * index, 2);  // libtiff gives native byte order
-        return v >> 8;
+        return (unsigned(v) * 255u + 32895u) >> 16;  // rounded to the nearest byte level
       }
       default: {
         const size_t bit = index * bps_;
