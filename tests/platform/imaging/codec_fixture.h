@@ -1,5 +1,5 @@
-// Helpers of the codec tests: a scratch folder, whole-file reads and writes, and
-// writing or reading one image straight through a format's descriptor.
+// Helpers of the codec tests: whole-file reads and writes, and writing or reading one
+// image straight through a format's descriptor.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,29 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "file_test_util.h"
 #include "platform/imaging/formats/format.h"
 
 namespace codec_test {
 
 using Bytes = std::vector<unsigned char>;
 
-// A folder of its own for each test, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/talmora-codecs-XXXXXX";
-    const char* made = mkdtemp(name);
-    if (made) path_ = made;
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
+using imaging_test::ScratchDir;
 
 inline Bytes read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,9 +10,7 @@ namespace {
 
 using namespace codec_test;
 
-bool have_convert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+using imaging_test::run;
 
 // The source pictures, written as plain PPM bytes so that no codec under test makes them.
 void write_ppm(const std::string& path, const Picture& p) {
@@ -39,8 +37,8 @@ Picture many_colours(int width, int height) {
 class ImageMagick : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(have_convert()) << "ImageMagick's convert is missing: run scripts/setup";
-    ASSERT_TRUE(dir_.ok());
+    imaging_test::require_tool("convert");
+    if (HasFatalFailure()) return;
     write_ppm(dir_.file("few.ppm"), pattern(13, 7, true));
     write_ppm(dir_.file("many.ppm"), many_colours(21, 9));
     write_ppm(dir_.file("grey.pgm"), pattern(13, 7, false));
@@ -49,7 +47,7 @@ class ImageMagick : public ::testing::Test {
   Bytes reference(const std::string& path, int index = 0) {
     const std::string out = dir_.file("reference.rgb");
     std::remove(out.c_str());
-    EXPECT_EQ(run("convert '" + path + "[" + std::to_string(index) + "]' -auto-orient -alpha off -depth 8 rgb:" + out), 0);
+    EXPECT_TRUE(run("convert '" + path + "[" + std::to_string(index) + "]' -auto-orient -alpha off -depth 8 rgb:" + out));
     return read_bytes(out);
   }
   ScratchDir dir_;
@@ -106,7 +104,7 @@ TEST_F(ImageMagick, FilesItMakesReadWithTheirSizeKindAndPixels) {
     const std::string output = m.output;
     const std::string file = dir_.file(output.substr(output.find(':') + 1));
     const std::string coder = output.find(':') == std::string::npos ? "" : output.substr(0, output.find(':') + 1);
-    ASSERT_EQ(run("convert " + dir_.file(m.source) + " " + m.options + " " + coder + file), 0);
+    ASSERT_TRUE(run("convert " + dir_.file(m.source) + " " + m.options + " " + coder + file));
     int error = -1;
     auto reader = m.format->open(file.c_str(), &error);
     ASSERT_NE(reader, nullptr) << "error " << error;
@@ -130,7 +128,7 @@ TEST_F(ImageMagick, FilesItMakesReadWithTheirSizeKindAndPixels) {
 
 TEST_F(ImageMagick, SixteenBitSamplesAreReducedToBytes) {
   const std::string file = dir_.file("wide.pgm");
-  ASSERT_EQ(run("convert " + dir_.file("grey.pgm") + " -depth 16 " + file), 0);
+  ASSERT_TRUE(run("convert " + dir_.file("grey.pgm") + " -depth 16 " + file));
   const Decoded d = read_picture(g_format_pnm, file);
   ASSERT_EQ(d.error, IMG_ERR_NONE);
   EXPECT_EQ(d.info.data_type, IMG_USHORT);
@@ -155,7 +153,7 @@ TEST_F(ImageMagick, ReadsEveryFileWeWrite) {
       ASSERT_EQ(write_picture(*w.format, file, p), IMG_ERR_NONE);
       const std::string out = dir_.file("back.raw");
       std::remove(out.c_str());
-      ASSERT_EQ(run("convert " + file + " -auto-orient -depth 8 " + (rgb ? "rgb:" : "gray:") + out), 0);
+      ASSERT_TRUE(run("convert " + file + " -auto-orient -depth 8 " + (rgb ? "rgb:" : "gray:") + out));
       EXPECT_EQ(read_bytes(out), p.pixels);
     }
   }

@@ -24,7 +24,6 @@ const Size kSizes[] = {{5, 3}, {1, 1}, {130, 2}, {7, 9}};
 
 TEST(CodecRoundTrip, ColourAndGreyFramesComeBackUnchanged) {
   ScratchDir dir;
-  ASSERT_TRUE(dir.ok());
   for (const Case& c : kCases) {
     for (const Size& s : kSizes) {
       for (bool rgb : {true, false}) {
