@@ -11,6 +11,7 @@ An art file holds, in this order:
 
 Commands:
     icon_art.py generate          writes icons/icon_maps.h and icons/icon_maps.cpp
+    icon_art.py check             fails when those two files are not what generate writes
     icon_art.py sheet OUT.png     renders every image (twins included) with the palettes
                                   that icons/icon_creators.cpp sets, on the button-face grey
     icon_art.py show NAME OUT.png renders one image large (for drawing)
@@ -94,7 +95,8 @@ def c_name(image_name):
     return "icon_map_" + image_name[len("icon_lib_"):]
 
 
-def generate():
+def generated_sources():
+    """The texts of icons/icon_maps.h and icons/icon_maps.cpp."""
     arts = read_all_art()
     names = sorted(arts)
     header = [
@@ -119,10 +121,24 @@ def generate():
             row = pixels[r * SIZE:(r + 1) * SIZE]
             source.append("    " + ",".join(f"{p:2d}" for p in row) + ",")
         source.append("};")
-    with open(os.path.join(ROOT, "icons", "icon_maps.h"), "w") as f:
-        f.write("\n".join(header) + "\n")
-    with open(os.path.join(ROOT, "icons", "icon_maps.cpp"), "w") as f:
-        f.write("\n".join(source) + "\n")
+    return {os.path.join(ROOT, "icons", "icon_maps.h"): "\n".join(header) + "\n",
+            os.path.join(ROOT, "icons", "icon_maps.cpp"): "\n".join(source) + "\n"}
+
+
+def generate():
+    for path, text in generated_sources().items():
+        with open(path, "w") as f:
+            f.write(text)
+
+
+def check():
+    stale = []
+    for path, text in generated_sources().items():
+        with open(path) as f:
+            if f.read() != text:
+                stale.append(path)
+    if stale:
+        sys.exit("not generated from the art (run icon_art.py generate): " + ", ".join(stale))
 
 
 def read_palettes():
@@ -192,6 +208,8 @@ def show(name, out):
 if __name__ == "__main__":
     if sys.argv[1:] == ["generate"]:
         generate()
+    elif sys.argv[1:] == ["check"]:
+        check()
     elif len(sys.argv) == 3 and sys.argv[1] == "sheet":
         sheet(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "show":
