@@ -1,6 +1,7 @@
 #include "core/marker_identify.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/contour_trace.h"
@@ -49,8 +50,10 @@ bool sample_pixel(const Vector2& p, int* row, int* col) {
   return true;
 }
 
-std::vector<int>& fill_stack() {
-  static std::vector<int> stack;
+// Run starts waiting in the fill, row in the high half and column in the low half; kept
+// between fills so that a frame's fills allocate nothing.
+std::vector<std::uint32_t>& fill_stack() {
+  static std::vector<std::uint32_t> stack;
   return stack;
 }
 
@@ -163,33 +166,58 @@ void fill_cell(int row, int col, int label, int* white, int* black) {
   if (!inside_frame(row, col)) return;
   const unsigned char tag = (unsigned char)label;
   const int w = g_frame_width;
-  std::vector<int>& stack = fill_stack();
+  // The bounds of inside_frame, taken once for the whole region.
+  const int row_lo = g_border, row_hi = g_frame_height - g_border;
+  const int col_lo = g_border, col_hi = g_frame_width - g_border;
+  auto free_at = [&](int r, int c) { return g_mark_map[r * w + c] != tag; };
+  std::vector<std::uint32_t>& stack = fill_stack();
   stack.clear();
-  // Each pixel is tagged when pushed, so the stack never holds more than the frame.
-  auto take = [&](int r, int c) {
-    const int at = r * w + c;
-    g_mark_map[at] = tag;
-    if (g_binary_pixels[at] == 0)
-      ++*black;
-    else
-      ++*white;
-    stack.push_back(at);
-  };
-  const int seed = row * w + col;
-  if (g_mark_map[seed] == tag)
-    stack.push_back(seed);  // on a line or already filled: spread from it, uncounted
-  else
-    take(row, col);
+  auto push = [&](int r, int c) { stack.push_back(std::uint32_t(r) << 16 | std::uint32_t(c)); };
+
+  // A seed on a line (or already filled) is not counted; the region then is what its free
+  // neighbours reach.
+  if (free_at(row, col)) {
+    push(row, col);
+  } else {
+    if (row + 1 < row_hi && free_at(row + 1, col)) push(row + 1, col);
+    if (col + 1 < col_hi && free_at(row, col + 1)) push(row, col + 1);
+    if (row - 1 >= row_lo && free_at(row - 1, col)) push(row - 1, col);
+    if (col - 1 >= col_lo && free_at(row, col - 1)) push(row, col - 1);
+  }
+
+  // Span by span: a free run of a row is filled at once, and each free run touching it on
+  // the rows above and below is queued once. The region and its counts are those of a
+  // pixel-by-pixel fill of the four neighbours.
+  int whites = 0, blacks = 0;
   while (!stack.empty()) {
-    const int at = stack.back();
+    const std::uint32_t p = stack.back();
     stack.pop_back();
-    const int r = at / w, c = at % w;
-    static const int kSteps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (const auto& s : kSteps) {
-      const int nr = r + s[0], nc = c + s[1];
-      if (inside_frame(nr, nc) && g_mark_map[nr * w + nc] != tag) take(nr, nc);
+    const int r = int(p >> 16), c = int(p & 0xFFFF);
+    if (!free_at(r, c)) continue;  // filled since it was queued
+    int left = c, right = c;
+    while (left - 1 >= col_lo && free_at(r, left - 1)) left--;
+    while (right + 1 < col_hi && free_at(r, right + 1)) right++;
+    unsigned char* map = &g_mark_map[r * w];
+    const unsigned char* pixels = &g_binary_pixels[r * w];
+    for (int x = left; x <= right; x++) {
+      map[x] = tag;
+      if (pixels[x] == 0)
+        blacks++;
+      else
+        whites++;
+    }
+    for (int nr = r - 1; nr <= r + 1; nr += 2) {
+      if (nr < row_lo || nr >= row_hi) continue;
+      bool in_run = false;
+      for (int x = left; x <= right; x++) {
+        const bool open = free_at(nr, x);
+        if (open && !in_run) push(nr, x);
+        in_run = open;
+      }
     }
   }
+  *white += whites;
+  *black += blacks;
 }
 
 float count_cell(int row, int col, int label, int* white, int* black) {

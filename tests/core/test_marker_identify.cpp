@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -140,6 +141,50 @@ TEST(FillCell, SeedOnALineSpreadsToBothSidesUncounted) {
   white = black = 0;
   EXPECT_EQ(count_cell(3, 3, 1, &white, &black), 0.0f);
   EXPECT_EQ(white + black, 0);
+}
+
+// The fill as plain code: one pixel at a time over the four neighbours.
+void reference_fill(std::vector<std::uint8_t>& map, const BinaryFrame& frame, int row, int col,
+                    int* white, int* black) {
+  const int w = frame.width, h = frame.height;
+  auto inside = [&](int r, int c) { return r >= 1 && r < h - 1 && c >= 1 && c < w - 1; };
+  if (!inside(row, col)) return;
+  std::vector<std::pair<int, int>> stack{{row, col}};
+  if (map[size_t(row) * w + col] == 0) {
+    map[size_t(row) * w + col] = 1;
+    ++*(frame.at(row, col) ? white : black);
+  }
+  while (!stack.empty()) {
+    const auto [r, c] = stack.back();
+    stack.pop_back();
+    for (const auto& [dr, dc] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}}) {
+      const int nr = r + dr, nc = c + dc;
+      if (!inside(nr, nc) || map[size_t(nr) * w + nc]) continue;
+      map[size_t(nr) * w + nc] = 1;
+      ++*(frame.at(nr, nc) ? white : black);
+      stack.push_back({nr, nc});
+    }
+  }
+}
+
+TEST(FillCell, SameRegionAndCountsAsAPixelByPixelFill) {
+  // Scattered marks and object pixels make ragged regions with holes and narrow passages.
+  BinaryFrame frame(64, 48);
+  std::uint32_t state = 12345;
+  auto next = [&]() { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (auto& p : frame.pixels) p = next() % 3 ? 1 : 0;
+  frame.activate();
+  for (int i = 0; i < frame.width * frame.height; i++) g_mark_map[i] = next() % 100 < 38;
+  std::vector<std::uint8_t> expected(g_mark_map, g_mark_map + frame.width * frame.height);
+  for (int seed = 0; seed < 60; seed++) {
+    const int r = int(next() % 48), c = int(next() % 64);  // edge seeds and marked seeds too
+    int white = 0, black = 0, ref_white = 0, ref_black = 0;
+    fill_cell(r, c, 1, &white, &black);
+    reference_fill(expected, frame, r, c, &ref_white, &ref_black);
+    ASSERT_EQ(white, ref_white) << r << "," << c;
+    ASSERT_EQ(black, ref_black) << r << "," << c;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), g_mark_map)) << r << "," << c;
+  }
 }
 
 TEST(CellBit, WhiteBeatsAQuarterOfBlack) {
