@@ -139,13 +139,14 @@ int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
   if (lo < 0) lo = 0;
   if (hi > big_n - 1) hi = big_n - 1;
 
-  using u128 = unsigned __int128;
-  const u128 two_n = u128(small_n) * 2u;
-  const u128 two_big = u128(big_n) * 2u;
+  if (lo > hi) return 1;
+  // Minor moves before step lo, and the error term there; from then on plain stepping.
+  using i128 = __int128;
+  long long moves = (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
+  i128 err = i128(2) * small_n - big_n + i128(2) * small_n * lo - i128(2) * big_n * moves;
+  long long major = major0 + major_step * lo;
+  long long minor = minor0 + minor_step * moves;
   for (long long i = lo; i <= hi; i++) {
-    const long long moves = (long long)((two_n * u128(i) + u128(big_n)) / two_big);
-    const long long major = major0 + major_step * i;
-    const long long minor = minor0 + minor_step * moves;
     const long long row = column_major ? minor : major;
     const long long col = column_major ? major : minor;
     mark(row, col);
@@ -158,6 +159,12 @@ int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
         mark(row, col + 1);
       }
     }
+    if (err >= 0) {
+      minor += minor_step;
+      err -= i128(2) * big_n;
+    }
+    major += major_step;
+    err += i128(2) * small_n;
   }
   return 1;
 }

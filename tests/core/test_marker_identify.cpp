@@ -107,6 +107,27 @@ TEST(DrawMarkLine, EndPointsOutsideTheFrameStepAsIfInside) {
     }
 }
 
+TEST(DrawMarkLine, HugeEndPoints) {
+  BinaryFrame frame;
+  PixelSet row10, diagonal;
+  for (int c = 0; c < 320; c++) row10.insert({10, c});
+  for (int r = 0; r < 240; r++) diagonal.insert({r, r});
+  struct Case {
+    const char* name;
+    Vector2 a, b;
+    PixelSet expected;
+  } cases[] = {
+      {"along a row from -1e18 to 1e18", {10, -1e18f}, {10, 1e18f}, row10},
+      {"diagonal from -1e18 to 1e18", {-1e18f, -1e18f}, {1e18f, 1e18f}, diagonal},
+      {"an end point beyond 2^61 is not stepped", {1e30f, 5}, {10, 10}, {}},
+  };
+  for (const auto& c : cases) {
+    frame.activate();
+    draw_mark_line(&c.a, &c.b, 0);
+    EXPECT_EQ(marked_pixels(), c.expected) << c.name;
+  }
+}
+
 TEST(FillCell, CountsTheRegionWithinTheBorder) {
   BinaryFrame frame(40, 30);
   frame.activate();
