@@ -87,6 +87,48 @@ TEST_F(ContourTrace, FilledSquaresCloseAlongTheirEdge) {
   }
 }
 
+TEST_F(ContourTrace, StartPixelsAnywhereAlongTheRow) {
+  // The scan looks at a row in blocks: blob edges on either side of a block boundary,
+  // at its ends and in the short last block must all start a trace.
+  for (int col : {3, 31, 32, 33, 34, 63, 64, 65, 66, 77}) {
+    SCOPED_TRACE(col);
+    ImagePtr image = make_binary(90, 30);
+    dark_rect(image.get(), 6, col, 11, 11);
+    EXPECT_EQ(trace(image.get()), 1);
+    ASSERT_EQ(count_, 1);
+    EXPECT_EQ(points(0), rectangle_walk(6, col, 11, 11));
+  }
+}
+
+TEST_F(ContourTrace, AcceptanceNeedsMoreThanTheMinimum) {
+  // An 11 x 11 square without its top-right pixel closes with 40 points: one diagonal
+  // step replaces two. That is not more than 40, so it is marked but not accepted.
+  ImagePtr image = make_binary(40, 40);
+  dark_rect(image.get(), 6, 6, 11, 11);
+  fill_rect(image.get(), 6, 16, 1, 1, 1);
+  EXPECT_EQ(trace(image.get()), 0);
+  std::vector<std::pair<int, int>> expected = rectangle_walk(6, 6, 11, 11);
+  expected.erase(expected.begin() + 10);
+  EXPECT_EQ(points(0), expected);
+  EXPECT_EQ(lists_[0].count(), 40);
+  EXPECT_TRUE(all_visited(7, 6, 10, 11, 1));
+}
+
+TEST_F(ContourTrace, ListRoomEndsLongTraces) {
+  struct Case { int room; bool closes; };
+  // The 11 x 11 square needs 41 points: a trace that fills its list while closing is
+  // closed; one short of room overflows and leaves the blob unmarked.
+  const Case cases[] = {{41, true}, {40, false}, {1800, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    ImagePtr image = make_binary(40, 40);
+    dark_rect(image.get(), 6, 6, 11, 11);
+    EXPECT_EQ(trace(image.get(), c.room), c.closes ? 1 : 0);
+    EXPECT_EQ(lists_[0].count(), c.closes ? 41 : 0);
+    EXPECT_EQ(visited(6, 6), c.closes ? 1 : 0);
+  }
+}
+
 TEST_F(ContourTrace, IsolatedPixelIsNeitherAcceptedNorMarked) {
   ImagePtr image = make_binary(30, 30);
   dark_rect(image.get(), 10, 10, 1, 1);
@@ -300,6 +342,94 @@ TEST(MarkRegion, MatchesEightConnectedReachOnNoise) {
     const std::vector<unsigned char> expected = reference_marks(before, row, col, label);
     mark_region(row, col, label);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_visited_map));
+  }
+}
+
+// The tracer's rules written out plainly, one step at a time, for comparison on frames
+// too irregular to work out by hand.
+struct ReferenceTrace {
+  std::vector<std::pair<int, int>> points;
+  bool closed = false;
+};
+
+ReferenceTrace reference_trace(int i, int j, int max_points) {
+  const int w = g_frame_width, h = g_frame_height;
+  const int row_step[9] = {-1, -1, 0, 1, 1, 1, 0, -1, -1};
+  const int col_step[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
+  auto object = [&](int r, int c) { return g_binary_pixels[r * w + c] == 0; };
+  auto look_after = [](int k, int p) {
+    const int table_low[9] = {0, 0, 0, 0, 2, 4, 4, 4, 6};
+    const int from_p[9] = {99, 4, 99, 99, 99, 5, 6, 6, 99};  // p at or above: 6
+    return p >= from_p[k] ? 6 : table_low[k];
+  };
+  ReferenceTrace t;
+  t.points.emplace_back(i, j);
+  int r = i, c = j, d = 0, p = 0;
+  for (;;) {
+    int k = -1;
+    for (int look = d; look <= 7 && k < 0; look++)
+      if (object(r + row_step[look], c + col_step[look])) k = look;
+    bool moved = false;
+    if (k < 0) {
+      if (d == 0) return t;  // isolated
+      if (object(r - 1, c)) {
+        k = 8;
+      } else {
+        d = 1;
+      }
+    }
+    if (k >= 0) {
+      const int nr = r + row_step[k], nc = c + col_step[k];
+      if (!(nr > 2 && nr < h - 2 && nc > 2 && nc < w - 2)) return t;  // border hit
+      r = nr;
+      c = nc;
+      t.points.emplace_back(r, c);
+      const int nd = look_after(k, p);
+      p = d;
+      d = nd;
+      moved = true;
+    }
+    if (moved && r == i && c == j) {
+      t.closed = true;
+      return t;
+    }
+    if (int(t.points.size()) == max_points) return t;
+  }
+}
+
+TEST_F(ContourTrace, MatchesThePlainRulesOnRandomBlobs) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; round++) {
+    SCOPED_TRACE(round);
+    const int w = 24 + int(random() % 40), h = 24 + int(random() % 30);
+    ImagePtr image = make_binary(w, h);
+    // A few overlapping rectangles and single pixels: corners, notches, diagonal joints.
+    const int parts = 1 + int(random() % 12);
+    for (int b = 0; b < parts; b++) {
+      const int rows = 1 + int(random() % 8), cols = 1 + int(random() % 8);
+      const int row = int(random() % unsigned(h - rows)), col = int(random() % unsigned(w - cols));
+      fill_rect(image.get(), row, col, rows, cols, random() % 4 == 0 ? 1 : 0);
+    }
+    const int room = 60 + int(random() % 200);
+    use_frame(image.get());
+
+    // Expected: the raster scan driving the plain tracer and the reference marking.
+    std::vector<unsigned char> marks(size_t(w * h), 0);
+    std::vector<std::vector<std::pair<int, int>>> accepted;
+    for (int i = 1; i < h - 1 && accepted.size() < 10; i++)
+      for (int j = 1; j < w - 1 && accepted.size() < 10; j++) {
+        if (pixel(image.get(), i, j) != 0 || pixel(image.get(), i, j - 1) == 0 || marks[size_t(i * w + j)] != 0)
+          continue;
+        ReferenceTrace t = reference_trace(i, j, room);
+        if (!t.closed) continue;
+        marks = reference_marks(marks, i, j, 1);
+        if (int(t.points.size()) > CONTOUR_MIN_POINTS) accepted.push_back(t.points);
+      }
+
+    trace(image.get(), room);
+    ASSERT_EQ(count_, int(accepted.size()));
+    for (int i = 0; i < count_; i++) EXPECT_EQ(points(i), accepted[size_t(i)]) << i;
+    EXPECT_TRUE(std::equal(marks.begin(), marks.end(), g_visited_map));
   }
 }
 

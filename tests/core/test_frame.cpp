@@ -34,17 +34,30 @@ class Frame : public ::testing::Test {
 };
 
 TEST_F(Frame, ThresholdIsHalfTheRange) {
-  struct Case { unsigned char low, high; int level; };
+  // 67 x 5 pixels: not a whole number of the byte loops' blocks, so their tails count too.
+  constexpr int kW = 67, kH = 5, kCount = kW * kH;
+  struct Case { unsigned char low, high; bool extremes_last; int level; };
   // low is the darkest value of the frame, high the brightest; pixels up to the level go dark.
-  const Case cases[] = {{0, 255, 127}, {100, 200, 50}, {10, 11, 0}, {40, 40, 0}, {0, 0, 0}};
+  const Case cases[] = {{0, 255, false, 127}, {100, 200, false, 50}, {10, 11, false, 0},
+                        {40, 40, false, 0},   {0, 0, false, 0},      {90, 250, true, 80},
+                        {0, 60, true, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.low) << ".." << int(c.high));
-    ImagePtr gray = make_gray(64, 4, c.low);
-    for (int i = 0; i < 64 * 4; i++) gray->planes[0][i] = (unsigned char)(c.low + i % (c.high - c.low + 1));
-    std::vector<unsigned char> before(gray->planes[0], gray->planes[0] + 64 * 4);
+    ImagePtr gray = make_gray(kW, kH, c.low);
+    if (c.extremes_last) {
+      // Mid values everywhere; the darkest and brightest only in the last two pixels.
+      std::memset(gray->planes[0], (c.low + c.high) / 2, kCount);
+      gray->planes[0][kCount - 2] = c.low;
+      gray->planes[0][kCount - 1] = c.high;
+    } else {
+      for (int i = 0; i < kCount; i++)
+        gray->planes[0][i] = (unsigned char)(c.low + i % (c.high - c.low + 1));
+    }
+    std::vector<unsigned char> before(gray->planes[0], gray->planes[0] + kCount);
     process(gray.get(), 1, 0);
-    for (int i = 0; i < 64 * 4; i++)
-      ASSERT_EQ(gray->planes[0][i], before[size_t(i)] > c.level ? 255 : 0) << "value " << int(before[size_t(i)]);
+    for (int i = 0; i < kCount; i++)
+      ASSERT_EQ(gray->planes[0][i], before[size_t(i)] > c.level ? 255 : 0)
+          << "value " << int(before[size_t(i)]) << " at " << i;
   }
 }
 

@@ -102,10 +102,17 @@ TEST(Kalman, SettledFilter) {
 }
 
 TEST(Kalman, SettledNisAgainstTheThreshold) {
+  // A still marker leaves the prediction exactly on its corners, so growing the square by
+  // 2e about its centre gives an innovation of e on all eight coordinates and an NIS of
+  // 8 e^2 / S, S being the settled innovation covariance.
+  const float settled_s = 1.0f / diagonal(settled_filter(100, 150, 30)->innov_cov_inv, 8, 0);
+  auto growth_for = [&](double nis) { return 2.0 * std::sqrt(nis * settled_s / 8.0); };
   struct Case { const char* what; double row, col, side; int result; float nis_low, nis_high; };
   const Case cases[] = {
-      // Every coordinate 10 pixels beyond the prediction: just above 50.
+      // Every coordinate 10 pixels beyond the prediction: about 51.
       {"grown by 20", 100, 150, 50, 0, 50.0f, 52.5f},
+      {"NIS 50.5", 100, 150, 30 + growth_for(50.5), 0, 50.4f, 50.6f},
+      {"NIS 49.5", 100, 150, 30 + growth_for(49.5), 1, 49.4f, 49.6f},
       {"shifted by 9 rows", 109, 150, 30, 1, 0.0f, 26.0f},
       {"shifted by 9 columns", 100, 141, 30, 1, 0.0f, 26.0f},
       {"still", 100, 150, 30, 1, 0.0f, 1e-3f},
