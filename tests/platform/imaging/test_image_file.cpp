@@ -288,6 +288,48 @@ TEST(FileSaveImage, WritesImageObjectsOfEveryKind) {
   }
 }
 
+// The program's two image kinds in every format: accepted or refused (4) exactly as
+// the format table says, and an accepted image reads back with its own format.
+TEST(FormatTable, ColourAndProcessedFramesInEveryFormat) {
+  const struct {
+    const char* format;
+    bool colour, processed;
+  } table[] = {{"AVI", true, true},  {"TIFF", true, true}, {"JPEG", true, true}, {"PNG", true, true},
+               {"GIF", false, true}, {"BMP", true, true},  {"RAS", true, true},  {"LED", true, true},
+               {"SGI", true, true},  {"PCX", true, true},  {"TGA", true, true},  {"PNM", true, true},
+               {"ICO", true, true},  {"KRN", false, false}};
+  ScratchDir dir;
+  const int w = 12, h = 7;
+  const std::vector<unsigned char> colour = rgb_pattern(w, h), grey = gray_pattern(w, h);
+  for (const auto& row : table) {
+    for (const bool is_colour : {true, false}) {
+      const std::string what = std::string(row.format) + (is_colour ? " colour" : " processed");
+      const std::string path = dir.file("frame");
+      const bool accepted = is_colour ? row.colour : row.processed;
+      const int error = write_image(path, row.format, w, h, is_colour ? IMG_RGB | IMG_PACKED : IMG_GRAY,
+                                    is_colour ? colour : grey);
+      EXPECT_EQ(error, accepted ? IMG_ERR_NONE : IMG_ERR_DATA) << what;
+      if (!accepted) continue;
+      const ReadImage r = read_image(path);
+      ASSERT_EQ(r.error, IMG_ERR_NONE) << what;
+      EXPECT_EQ(format_of(path), row.format) << what;
+      EXPECT_EQ(r.width, w) << what;
+      EXPECT_EQ(r.height, h) << what;
+    }
+  }
+  // "KRN" keeps only its signature.
+  ASSERT_EQ(write_image(dir.file("k"), "KRN", w, h, IMG_GRAY, grey), IMG_ERR_DATA);
+  EXPECT_EQ(bytes_of(dir.file("k")), (std::vector<unsigned char>{'I', 'M', 'K', 'E', 'R', 'N', 'E', 'L', '\n'}));
+  // "ICO" takes up to 255 pixels a side.
+  for (const bool is_colour : {true, false}) {
+    const int mode = is_colour ? IMG_RGB | IMG_PACKED : IMG_GRAY;
+    const std::vector<unsigned char> big(256 * 256 * 3, 7);
+    EXPECT_EQ(write_image(dir.file("i"), "ICO", 256, 10, mode, big), IMG_ERR_DATA);
+    EXPECT_EQ(write_image(dir.file("i"), "ICO", 10, 256, mode, big), IMG_ERR_DATA);
+    EXPECT_EQ(write_image(dir.file("i"), "ICO", 255, 255, mode, big), IMG_ERR_NONE);
+  }
+}
+
 TEST(ColorDecode, SplitsAndJoinsTheThreeBytes) {
   unsigned char r = 0, g = 0, b = 0;
   img_color_decode(&r, &g, &b, 0x00A1B2C3);

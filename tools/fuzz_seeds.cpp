@@ -1,0 +1,77 @@
+// Writes the fuzz targets' seed corpora: small valid files of every format the registry
+// can write, in <out>/<format name in lower case>/, one file per image kind it accepts.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/image_file.h"
+
+namespace {
+
+struct Kind {
+  const char* name;
+  int mode;
+  int width, height;
+  int images;
+};
+
+const Kind kKinds[] = {
+    {"rgb", IMG_RGB | IMG_PACKED, 13, 7, 1}, {"gray", IMG_GRAY, 9, 5, 1},     {"map", IMG_MAP, 6, 11, 1},
+    {"binary", IMG_BINARY, 17, 3, 1},        {"pages", IMG_GRAY, 8, 8, 3},    {"wide", IMG_RGB | IMG_PACKED, 70, 2, 1},
+};
+
+std::vector<unsigned char> pixels(const Kind& k, int seed) {
+  const int channels = (k.mode & 0xFF) == IMG_RGB ? 3 : 1;
+  std::vector<unsigned char> p(size_t(k.width) * size_t(k.height) * size_t(channels));
+  for (size_t i = 0; i < p.size(); i++) {
+    const unsigned v = unsigned(i * 37 + size_t(seed) * 11) & 0xFF;
+    p[i] = (unsigned char)((k.mode & 0xFF) == IMG_BINARY ? (v >> 7) : (k.mode & 0xFF) == IMG_MAP ? v % 6 : v);
+  }
+  return p;
+}
+
+// True when the file was written whole.
+bool write_seed(const std::string& path, const char* format, const Kind& k) {
+  int error = 0;
+  ImageFile* file = img_file_create(path.c_str(), format, &error);
+  if (!file) return false;
+  const std::uint32_t palette[6] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808040};
+  bool ok = true;
+  for (int i = 0; i < k.images && ok; i++) {
+    if ((k.mode & 0xFF) == IMG_MAP) img_file_set_palette(file, palette, 6);
+    const std::vector<unsigned char> data = pixels(k, i);
+    ok = img_file_write_info(file, k.width, k.height, k.mode, IMG_BYTE) == IMG_ERR_NONE &&
+         img_file_write_data(file, data.data()) == IMG_ERR_NONE;
+  }
+  img_file_close(file);
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string out = argv[1];
+  mkdir(out.c_str(), 0755);
+  const char* names[50];
+  int count = 0;
+  img_format_list(names, &count);
+  int written = 0;
+  for (int f = 0; f < count; f++) {
+    std::string dir = names[f];
+    for (char& c : dir) c = char(std::tolower((unsigned char)c));
+    dir = out + "/" + dir;
+    mkdir(dir.c_str(), 0755);
+    for (const Kind& k : kKinds)
+      if (write_seed(dir + "/" + k.name, names[f], k)) written++;
+  }
+  std::printf("%d seed files in %s\n", written, out.c_str());
+  return written > 0 ? 0 : 1;
+}
