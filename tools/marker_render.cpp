@@ -106,10 +106,12 @@ void render(MarkerFrame& frame, const bool cells[8], const Homography& m,
     min_r = std::min(min_r, p.row), max_r = std::max(max_r, p.row);
     min_c = std::min(min_c, p.col), max_c = std::max(max_c, p.col);
   }
-  const int r0 = std::max(0, int(std::floor(min_r)) - 1);
-  const int r1 = std::min(MARKER_FRAME_HEIGHT - 1, int(std::ceil(max_r)) + 1);
-  const int c0 = std::max(0, int(std::floor(min_c)) - 1);
-  const int c1 = std::min(MARKER_FRAME_WIDTH - 1, int(std::ceil(max_c)) + 1);
+  // Clamped as doubles first: a corner far outside the frame does not fit an int.
+  auto clamp_to = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
+  const int r0 = clamp_to(std::floor(min_r) - 1, MARKER_FRAME_HEIGHT - 1);
+  const int r1 = clamp_to(std::ceil(max_r) + 1, MARKER_FRAME_HEIGHT - 1);
+  const int c0 = clamp_to(std::floor(min_c) - 1, MARKER_FRAME_WIDTH - 1);
+  const int c1 = clamp_to(std::ceil(max_c) + 1, MARKER_FRAME_WIDTH - 1);
   const int s = std::max(1, look.supersample);
   for (int r = r0; r <= r1; r++) {
     for (int c = c0; c <= c1; c++) {

@@ -43,6 +43,11 @@ TEST(MarkerRender, RefusesWhatItCannotDraw) {
   EXPECT_FALSE(marker_draw_pose(f, 40, marker_pose(500, 50, 0, 0, 0, 0, 0, -400), nullptr));
   EXPECT_FALSE(marker_draw_pose(f, 40, marker_pose(500, 50, 180, 0, 0, 0, 0, 400), nullptr));
   for (auto p : f.pixels) ASSERT_EQ(p, MarkerLook().background);
+
+  // Nearly edge-on and close: corners far outside the frame are clipped, not converted.
+  MarkerCorners far;
+  ASSERT_TRUE(marker_draw_pose(f, 40, marker_pose(500, 50, 0, 60, 0, 0, 0, 21.6506351), &far));
+  EXPECT_GT(std::fabs(far.b.col - 160) + std::fabs(far.d.col - 160), 1e10);
 }
 
 TEST(MarkerRender, PoseCornersFollowThePinholeModel) {
