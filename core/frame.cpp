@@ -43,10 +43,13 @@ void process_frame(const unsigned char* rgb, Image* gray, Image* work, ProcessFl
 
 void track_markers(Image* binary, MarkerCandidate** candidates, int* count, int use_kalman) {
   // The byte maps and everything measured from the frame centre are built for one
-  // 320 x 240 frame. A larger frame is left untracked (process_frame still binarises it
-  // and writes it back), and the previous results stay, so that nothing is ever written
-  // past the two maps.
-  if (!fits_byte_maps(binary)) return;
+  // 320 x 240 frame. A frame of more pixels is not tracked, so that nothing is ever
+  // written past the two maps; process_frame still binarises it and writes it back. It
+  // has no candidates: markers found in an earlier, smaller frame are not its own.
+  if (!fits_byte_maps(binary)) {
+    *count = 0;
+    return;
+  }
 
   const int w = binary->width, h = binary->height;
   g_frame_width = w;

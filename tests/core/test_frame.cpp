@@ -158,6 +158,7 @@ TEST_F(Frame, FirstTrackedFrameResetsTheTrackSlots) {
 }
 
 TEST_F(Frame, FrameLargerThanTheMapsIsBinarisedButNotTracked) {
+  // Such a frame has no candidates, and the maps keep the last tracked frame's size.
   ImagePtr first = squares_frame(60, 40, {{10, 10}});
   process(first.get(), 1, 1);
   ASSERT_EQ(g_candidate_count, 1);
@@ -169,7 +170,7 @@ TEST_F(Frame, FrameLargerThanTheMapsIsBinarisedButNotTracked) {
     g_candidate_count = 1;
     ImagePtr gray = squares_frame(c.width, c.height, {{c.height - 20, c.width - 20}, {10, 10}});
     process(gray.get(), 1, 1);
-    EXPECT_EQ(g_candidate_count, c.tracked ? 2 : 1);
+    EXPECT_EQ(g_candidate_count, c.tracked ? 2 : 0);
     EXPECT_EQ(g_frame_width, c.tracked ? c.width : 60);
     EXPECT_EQ(pixel(gray.get(), c.height - 15, c.width - 15), 0);
     EXPECT_EQ(pixel(gray.get(), 5, 5), 255);
