@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libexif/exif-data.h>
 
 #include "format.h"
@@ -19,12 +20,18 @@ constexpr int kMaxScans = 500;
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool truncated;
 };
 
 void error_exit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
-void no_message(j_common_ptr, int) {}
+// libjpeg only warns when the data ends early and pads the picture with grey; a cut-off
+// file must come back as an error.
+void note_message(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
 void no_output(j_common_ptr) {}
 
 void limit_scans(j_common_ptr cinfo) {
@@ -35,7 +42,8 @@ void limit_scans(j_common_ptr cinfo) {
 void init_errors(ErrorManager* err) {
   jpeg_std_error(&err->base);
   err->base.error_exit = error_exit;
-  err->base.emit_message = no_message;
+  err->base.emit_message = note_message;
+  err->truncated = false;
   err->base.output_message = no_output;
 }
 
@@ -111,7 +119,7 @@ class Decoder {
       }
     }
     jpeg_finish_decompress(&cinfo_);
-    return IMG_ERR_NONE;
+    return err_.truncated ? IMG_ERR_ACCESS : IMG_ERR_NONE;
   }
 
  private:

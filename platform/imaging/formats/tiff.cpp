@@ -139,7 +139,7 @@ class TiffReader : public FormatReader {
     if (std::int64_t(n) * 4 > IMG_MAX_BYTES) return IMG_ERR_MEM;
     std::vector<uint32_t> raster(n);
     if (TIFFReadRGBAImageOriented(tif_, uint32_t(width_), uint32_t(height_), raster.data(),
-                                  ORIENTATION_TOPLEFT, 0) != 1)
+                                  ORIENTATION_TOPLEFT, 1) != 1)
       return IMG_ERR_ACCESS;
     for (size_t i = 0; i < n; i++) {
       pixels[3 * i] = TIFFGetR(raster[i]);
