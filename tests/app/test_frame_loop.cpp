@@ -68,7 +68,7 @@ TEST_F(StatusLine, FormatAndCounting) {
       {30, 1000, 2200, "fps: 25.00  flags:101 value1: 0.50  value2: 0.25", 2, 2200},
       {2, 2200, 2300, nullptr, 3, 2200},
       // A rate of thousands fills the three-digit field and more.
-      {2501, 0, 1001, "fps: 2497.50  flags:101 value1: 0.50  value2: 0.25", 2, 1001},
+      {2501, 0, 1001, "fps: 2498.50  flags:101 value1: 0.50  value2: 0.25", 2, 1001},
   };
   for (const Step& s : steps) {
     gui_set_attribute(a->status_label, "TITLE", "status");

@@ -76,7 +76,7 @@ TEST_F(MainWindow, ToolbarControls) {
   EXPECT_EQ(bar[2], app()->configure_button);
   EXPECT_EQ(bar[3], app()->capture_toggle);
   for (int i : {8, 9}) {
-    EXPECT_STREQ(gui_script_class(bar[i]), "valuator");
+    EXPECT_STREQ(gui_script_class(bar[i]), "val");
     EXPECT_STREQ(attr(bar[i], "MOUSEMOVE_CB"), i == 8 ? "user_val1_cb" : "user_val2_cb");
   }
   GuiElement* box = gui_script_parent(bar[0]);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -17,7 +18,11 @@
 
 namespace {
 
-int close_loop() { return GUI_CLOSE; }
+std::chrono::steady_clock::time_point g_settle_until;
+
+int close_loop_at_deadline() {
+  return std::chrono::steady_clock::now() >= g_settle_until ? GUI_CLOSE : GUI_CONTINUE;
+}
 
 // The main window on the real display, fed by one synthetic camera of the given size.
 class Views : public ::testing::Test {
@@ -42,12 +47,11 @@ class Views : public ::testing::Test {
     gui_close();
     cap_use_provider(nullptr);
   }
-  // Lets the toolkit map, expose and size the window: the loop ends at its first idle moment.
+  // Lets the toolkit map, expose and size the window.
   void settle() {
-    for (int i = 0; i < 5; i++) {
-      gui_register_callback(GUI_IDLE_NAME, close_loop);
-      gui_main_loop();
-    }
+    g_settle_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    gui_register_callback(GUI_IDLE_NAME, close_loop_at_deadline);
+    gui_main_loop();
     gui_register_callback(GUI_IDLE_NAME, nullptr);
   }
   // A frame top row first, as the camera delivers it: pixel (x, y) = (x, y, 255 - x).

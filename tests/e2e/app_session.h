@@ -1,0 +1,49 @@
+// The real program started under the X display and driven as a user would: keys and
+// clicks through xdotool, window contents read back from the X server.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Runs a shell command and gives its standard output.
+std::string shell(const std::string& command);
+
+class AppSession {
+ public:
+  // Starts the program in dir and waits for its window (dismissing the box that says that
+  // no capture device is there).
+  explicit AppSession(const std::string& dir);
+  ~AppSession();
+
+  bool started() const { return window_ != 0; }
+  Window window() const { return window_; }
+  std::string title();
+
+  // Opens the menu with that title and picks its entry number (1-based, separators not counted).
+  void menu(const char* title, int entry);
+  // Answers the file dialog that is open with a path, the list dialog with an item (0-based).
+  void answer_file(const std::string& path);
+  void answer_list(int item);
+
+  // The two views, left first; RGB pixels of a view, bottom row first, width x height from
+  // its lower left corner.
+  std::vector<Window> views();
+  std::vector<unsigned char> view_pixels(Window view, int width, int height);
+
+  // The window-manager close box: WM_DELETE_WINDOW sent to the main window.
+  void close_box();
+  void signal(int number);
+  // Waits for the program to end; false on time-out. exit_code is -1 when it ended by a signal.
+  bool wait_exit(double seconds, int* exit_code);
+
+ private:
+  Window wait_window(const char* title, double seconds);
+  void focus_key(Window w, const std::string& keys);
+
+  Display* display_ = nullptr;
+  pid_t pid_ = -1;
+  Window window_ = 0;
+};

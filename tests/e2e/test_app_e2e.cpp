@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/app_session.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrameBytes = kWidth * kHeight * 3;
+
+std::string temp_dir() {
+  char pattern[] = "/tmp/talmora-e2e-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Frames top row first, packed R, G, B, written as an uncompressed AVI by ffmpeg.
+std::string write_video(const std::string& dir, const std::vector<std::vector<unsigned char>>& frames) {
+  std::string raw = dir + "/frames.rgb";
+  std::ofstream out(raw, std::ios::binary);
+  for (const auto& f : frames) out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+  out.close();
+  std::string video = dir + "/input.avi";
+  shell("ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -r 15 -i " + raw +
+        " -c:v rawvideo -pix_fmt bgr24 " + video);
+  return video;
+}
+
+// A frame whose halves and columns differ, so that row order and offsets show.
+std::vector<unsigned char> pattern_frame() {
+  std::vector<unsigned char> f;
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+      f.insert(f.end(), {static_cast<unsigned char>(x & 0xFF), static_cast<unsigned char>(y < 120 ? 40 : 220),
+                         static_cast<unsigned char>((x + y) & 0xFF)});
+  return f;
+}
+
+// Frame k of the recording fixture: one colour each, different for every k.
+std::vector<unsigned char> numbered_frame(int k) {
+  std::vector<unsigned char> f;
+  for (int i = 0; i < kWidth * kHeight; i++)
+    f.insert(f.end(), {static_cast<unsigned char>(8 * k), static_cast<unsigned char>(250 - 7 * k), 60});
+  return f;
+}
+
+int gray_of(const unsigned char* p) { return int(double(p[0]) * 0.2999 + double(p[1]) * 0.587 + double(p[2]) * 0.114); }
+
+std::vector<unsigned char> bottom_first(const std::vector<unsigned char>& f) {
+  std::vector<unsigned char> out;
+  for (int y = kHeight - 1; y >= 0; y--)
+    out.insert(out.end(), f.begin() + y * kWidth * 3, f.begin() + (y + 1) * kWidth * 3);
+  return out;
+}
+
+struct Probe {
+  std::string rate;
+  int frames_in_header = -1;
+  int frames_decoded = -1;
+  std::string errors;
+};
+
+Probe probe(const std::string& path) {
+  Probe p;
+  std::istringstream in(shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=r_frame_rate,nb_frames,nb_read_frames -of default=nw=1 " + path));
+  std::string line;
+  while (std::getline(in, line)) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "r_frame_rate") p.rate = value;
+    if (key == "nb_frames") p.frames_in_header = std::atoi(value.c_str());
+    if (key == "nb_read_frames") p.frames_decoded = std::atoi(value.c_str());
+  }
+  p.errors = shell("ffprobe -v error -i " + path + " -f null 2>&1; ffmpeg -v error -i " + path + " -f null - 2>&1");
+  return p;
+}
+
+// Every frame of a recorded video, decoded to rgb24 or gray.
+std::vector<std::vector<unsigned char>> decode(const std::string& path, bool gray) {
+  std::string raw = shell("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt " +
+                          (gray ? "gray" : "rgb24") + " -");
+  size_t size = size_t(kWidth) * kHeight * (gray ? 1 : 3);
+  std::vector<std::vector<unsigned char>> frames;
+  for (size_t at = 0; at + size <= raw.size(); at += size)
+    frames.emplace_back(raw.begin() + long(at), raw.begin() + long(at + size));
+  return frames;
+}
+
+void touch(const std::string& path) { std::ofstream(path) << "old"; }
+
+TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
+  std::string dir = temp_dir();
+  std::vector<unsigned char> frame = pattern_frame();
+  std::string video = write_video(dir, std::vector<std::vector<unsigned char>>(20, frame));
+
+  AppSession app(dir);
+  ASSERT_TRUE(app.started()) << "no window titled Talmora";
+  EXPECT_EQ(app.title(), "Talmora");
+  app.menu("Capture", 1);  // "Open Input Video File..."
+  app.answer_file(video);
+  pause_s(1.0);
+
+  std::vector<Window> views = app.views();
+  ASSERT_EQ(views.size(), 2u) << "the two views hold a whole 320 x 240 frame";
+  std::vector<unsigned char> left = app.view_pixels(views[0], kWidth, kHeight);
+  EXPECT_TRUE(left == bottom_first(frame)) << "left view differs from the frame";
+  std::vector<unsigned char> right = app.view_pixels(views[1], kWidth, kHeight);
+  std::vector<unsigned char> expected = bottom_first(frame);
+  int wrong = 0;
+  for (size_t i = 0; i + 2 < right.size() && i + 2 < expected.size(); i += 3) {
+    int g = gray_of(&expected[i]);
+    wrong += right[i] != g || right[i + 1] != g || right[i + 2] != g;
+  }
+  EXPECT_EQ(right.size(), expected.size());
+  EXPECT_EQ(wrong, 0) << "right view pixels that are not the grey frame";
+
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(10, &code)) << "the close box did not end the program";
+  EXPECT_EQ(code, 0);
+}
+
+// Records both views of a looping video of numbered frames, ends the program the given way,
+// and checks both files.
+void record_both(const char* left_format, int left_item, bool by_signal) {
+  std::string dir = temp_dir();
+  const int n = 30;
+  std::vector<std::vector<unsigned char>> source;
+  for (int k = 0; k < n; k++) source.push_back(numbered_frame(k));
+  std::string video = write_video(dir, source);
+  std::string left = dir + "/left." + left_format;
+  std::string right = dir + "/right.avi";
+  touch(left);  // existing files: replaced without a question
+  touch(right);
+
+  AppSession app(dir);
+  ASSERT_TRUE(app.started());
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file(left);
+  app.answer_list(left_item);
+  app.menu("File", 2);  // "Save Right Video..."
+  app.answer_file(right);
+  app.answer_list(2);  // "AVI"
+  app.menu("Capture", 1);
+  app.answer_file(video);
+  pause_s(2.0);
+  if (by_signal)
+    app.signal(SIGTERM);
+  else
+    app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(20, &code));
+  EXPECT_EQ(code, 0);
+
+  Probe p = probe(right);
+  EXPECT_EQ(p.rate, "15/1");
+  EXPECT_GT(p.frames_in_header, 0);
+  EXPECT_EQ(p.frames_decoded, p.frames_in_header);
+  EXPECT_EQ(p.errors, "");
+  // The processed frames (processing off: the grey frames), from frame 0 on, in a loop.
+  std::vector<std::vector<unsigned char>> recorded = decode(right, true);
+  ASSERT_EQ(int(recorded.size()), p.frames_in_header);
+  for (size_t i = 0; i < recorded.size(); i++) {
+    int expected = gray_of(source[i % n].data());
+    ASSERT_EQ(recorded[i].front(), expected) << "right frame " << i;
+    ASSERT_EQ(recorded[i].back(), expected) << "right frame " << i;
+  }
+
+  if (std::string(left_format) == "avi") {
+    Probe l = probe(left);
+    EXPECT_EQ(l.rate, "15/1");
+    EXPECT_EQ(l.frames_decoded, l.frames_in_header);
+    EXPECT_EQ(l.frames_in_header, p.frames_in_header);
+    EXPECT_EQ(l.errors, "");
+    std::vector<std::vector<unsigned char>> colour = decode(left, false);
+    ASSERT_EQ(colour.size(), recorded.size());
+    for (size_t i = 0; i < colour.size(); i++) ASSERT_TRUE(colour[i] == source[i % n]) << "left frame " << i;
+  } else {
+    // One page per frame.
+    std::string pages = shell("identify " + left + " 2>/dev/null | wc -l");
+    EXPECT_EQ(std::atoi(pages.c_str()), p.frames_in_header);
+  }
+}
+
+TEST(Program, RecordsAviOfBothViews) { record_both("avi", 2, false); }
+
+TEST(Program, RecordsTiffWithOnePagePerFrame) { record_both("tif", 0, false); }
+
+TEST(Program, TerminationSignalLeavesCompleteRecordings) { record_both("avi", 2, true); }
+
+}  // namespace
