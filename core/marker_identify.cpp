@@ -206,20 +206,20 @@ void fill_cell(int row, int col, int label, int* white, int* black) {
     while (right + 1 < col_hi && free_at(r, right + 1)) right++;
     unsigned char* map = &g_mark_map[r * w];
     const unsigned char* pixels = &g_binary_pixels[r * w];
+    int dark = 0;
     for (int x = left; x <= right; x++) {
       map[x] = tag;
-      if (pixels[x] == 0)
-        blacks++;
-      else
-        whites++;
+      dark += pixels[x] == 0;
     }
+    blacks += dark;
+    whites += right - left + 1 - dark;
     for (int nr = r - 1; nr <= r + 1; nr += 2) {
       if (nr < row_lo || nr >= row_hi) continue;
-      bool in_run = false;
+      const unsigned char* next = &g_mark_map[nr * w];
       for (int x = left; x <= right; x++) {
-        const bool open = free_at(nr, x);
-        if (open && !in_run) push(nr, x);
-        in_run = open;
+        if (next[x] == tag) continue;
+        push(nr, x);  // one seed for the free run that starts here
+        while (x < right && next[x + 1] != tag) x++;
       }
     }
   }
