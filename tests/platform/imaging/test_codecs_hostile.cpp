@@ -4,11 +4,13 @@
 
 #include <cctype>
 
-#include "codec_samples.h"
+#include "codec_fixture.h"
+#include "tools/codec_samples.h"
 
 namespace {
 
 using namespace codec_test;
+using namespace codec_samples;
 
 constexpr std::size_t kGuard = 64;
 constexpr std::int64_t kMostPixels = 1 << 20;  // decodes beyond this are left out of the sweeps

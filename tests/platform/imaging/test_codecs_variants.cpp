@@ -2,11 +2,13 @@
 // multi-image cases of PNM and ICO.
 #include <gtest/gtest.h>
 
-#include "codec_samples.h"
+#include "codec_fixture.h"
+#include "tools/codec_samples.h"
 
 namespace {
 
 using namespace codec_test;
+using namespace codec_samples;
 
 TEST(CodecVariants, HandMadeFilesReadWithTheirPixels) {
   ScratchDir dir;

@@ -1,16 +1,20 @@
 // Small hand-made files of the variants that our writers never make (top-down and RLE
 // bitmaps, 16-bit and right-to-left Targa, 1-bit PCX and Sun raster, RLE Sun raster,
 // SGI with alpha and shared RLE rows, plain PNM with comments, ...), each with the
-// pixels it holds. The variant tests check them; the hostile-input tests and the fuzz
-// seeds start from them.
+// pixels it holds. The codec tests check them; the hostile-input tests and the fuzz
+// seeds (codec_seeds) start from them.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "codec_fixture.h"
+#include "platform/imaging/formats/format.h"
 
-namespace codec_test {
+namespace codec_samples {
+
+using Bytes = std::vector<unsigned char>;
 
 // Little- and big-endian byte builders.
 struct Build {
@@ -178,4 +182,4 @@ inline std::vector<Sample> samples() {
   return s;
 }
 
-}  // namespace codec_test
+}  // namespace codec_samples
