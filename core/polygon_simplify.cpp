@@ -118,7 +118,9 @@ int douglas_peucker(int n, const double x[], const double y[], double epsilon, i
 }
 
 void simplify_contour(const MarkerCandidate& contour, MarkerCandidate& polygon, float epsilon) {
-  const int n = contour.count();
+  // A longer list would overrun the two arrays: it gets the empty polygon of a failed
+  // simplification, which the chain rejects. Traced contours never hold more.
+  const int n = contour.count() <= DP_MAX_POINTS ? contour.count() : 0;
   for (int i = 0; i < n; i++) {
     g_dp_rows[i] = contour.vertex(i)->x;
     g_dp_cols[i] = contour.vertex(i)->y;

@@ -11,7 +11,7 @@ extern double g_dp_rows[DP_MAX_POINTS];
 extern double g_dp_cols[DP_MAX_POINTS];
 
 // Replaces the polygon's points by the simplified contour, without its closing point.
-// The contour holds at most DP_MAX_POINTS points.
+// A contour of more than DP_MAX_POINTS points gives an empty polygon.
 void simplify_contour(const MarkerCandidate& contour, MarkerCandidate& polygon, float epsilon);
 
 // Keeps the first, the last and every point the recursive split chooses; hands out two

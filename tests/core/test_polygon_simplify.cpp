@@ -160,6 +160,14 @@ TEST(SimplifyContour, DegenerateInputs) {
   MarkerCandidate empty;
   simplify_contour(empty, polygon, 5.5f);
   EXPECT_EQ(polygon.count(), 0);
+
+  // One point more than the coordinate arrays hold: refused, not overrun.
+  MarkerCandidate long_list;
+  long_list.reserve(DP_MAX_POINTS + 1);
+  for (int i = 0; i <= DP_MAX_POINTS; i++) long_list.append(Vector2(float(i % 200), float(i / 200)));
+  set_points(polygon, {{1, 1}, {2, 2}, {3, 3}});
+  simplify_contour(long_list, polygon, 5.5f);
+  EXPECT_EQ(polygon.count(), 0);
 }
 
 TEST(SimplifyContour, GrowsTheStorageOnlyWhenNeeded) {
