@@ -51,7 +51,8 @@ bool sample_pixel(const Vector2& p, int* row, int* col) {
 }
 
 // Run starts waiting in the fill, row in the high half and column in the low half; kept
-// between fills so that a frame's fills allocate nothing.
+// between fills so that a frame's fills allocate nothing. 16 bits hold any column: a
+// frame with an inner pixel has 3 rows or more, so its 76,800 bytes allow 25,600 columns.
 std::vector<std::uint32_t>& fill_stack() {
   static std::vector<std::uint32_t> stack;
   return stack;
