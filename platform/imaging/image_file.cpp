@@ -2,6 +2,8 @@
 // data, row order and packing. The codecs in formats/ only see top-row-first bytes.
 #include "image_file.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -124,12 +126,15 @@ ImageFile* img_file_open(const char* path, int* error) {
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
-  if (std::FILE* probe = std::fopen(path, "rb")) {
-    std::fclose(probe);
-  } else {
+  // Only a regular file that we may read is tried: a folder or a device would reach the
+  // readers otherwise.
+  struct stat st;
+  std::FILE* probe = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(path, "rb") : nullptr;
+  if (!probe) {
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
+  std::fclose(probe);
 
   const std::string ext = extension_of(path);
   std::vector<const FormatDescriptor*> order;

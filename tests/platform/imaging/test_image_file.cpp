@@ -82,6 +82,8 @@ TEST(FileOpen, ReportsMissingAndUnknownFiles) {
   write_bytes(dir.file("noise.png"), std::vector<unsigned char>(300, 0x5A));
   EXPECT_EQ(img_file_open(dir.file("noise.png").c_str(), &error), nullptr);
   EXPECT_NE(error, IMG_ERR_NONE);
+  EXPECT_EQ(img_file_open(dir.file("").c_str(), &error), nullptr) << "a folder";
+  EXPECT_EQ(error, IMG_ERR_OPEN);
   write_bytes(dir.file("empty"), {});
   EXPECT_EQ(img_file_open(dir.file("empty").c_str(), &error), nullptr);
   EXPECT_NE(error, IMG_ERR_NONE);
