@@ -128,6 +128,22 @@ TEST_F(RenderedChain, TenMarkersAtOnce) {
   EXPECT_EQ(active_tracks(), 10);
 }
 
+TEST_F(RenderedChain, RejectedContoursStayCountedButInvalid) {
+  // Two dark discs: traced and counted, then rejected by the perimeter-change test.
+  MarkerFrame frame = marker_frame_new();
+  for (int r = 0; r < MARKER_FRAME_HEIGHT; r++)
+    for (int c = 0; c < MARKER_FRAME_WIDTH; c++) {
+      const int left = (r - 100) * (r - 100) + (c - 90) * (c - 90);
+      const int right = (r - 130) * (r - 130) + (c - 230) * (c - 230);
+      if (left <= 900 || right <= 1225) frame.pixels[size_t(r) * MARKER_FRAME_WIDTH + c] = 30;
+    }
+  process(frame, 0);
+  ASSERT_EQ(g_candidate_count, 2);
+  EXPECT_EQ(g_candidates[0]->is_valid(), 0);
+  EXPECT_EQ(g_candidates[1]->is_valid(), 0);
+  EXPECT_EQ(g_candidates[0]->code, 0);
+}
+
 TEST_F(RenderedChain, MovingMarkerKeepsOneTrack) {
   for (int i = 0; i < 30; i++) {
     const MarkerCorners truth = marker_square(80 + 1.5 * i, 100 + 2.0 * i, 70, 23);
