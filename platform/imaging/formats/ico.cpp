@@ -1,9 +1,13 @@
-// "ICO": Windows icon files; each bitmap entry is one image (its transparency mask is
-// not read). Entries that hold PNG data are refused with IMG_ERR_COMPRESS. Written as
-// one bitmap entry, 24 bits for RGB or 8 bits with the grey palette for Gray, opaque;
-// icons are smaller than 256 pixels each way.
+// "ICO": Windows icon files; each entry is one image: a bitmap (its transparency mask
+// is not read) or a PNG, which the "PNG" codec decodes. Written as one bitmap entry,
+// 24 bits for RGB or 8 bits with the grey palette for Gray, opaque; icons are smaller
+// than 256 pixels each way.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec_io.h"
@@ -22,6 +26,35 @@ bool is_png(const unsigned char* p, std::size_t size) {
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return size >= 8 && std::memcmp(p, signature, 8) == 0;
 }
+
+// A PNG entry as a file of its own in memory, opened by the "PNG" codec.
+class EmbeddedPng {
+ public:
+  ~EmbeddedPng() {
+    reader_.reset();
+    if (fd_ >= 0) close(fd_);
+  }
+  int open(const unsigned char* data, std::size_t size) {
+    fd_ = memfd_create("talmora-icon-png", MFD_CLOEXEC);
+    if (fd_ < 0) return IMG_ERR_MEM;
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = write(fd_, data + done, size - done);
+      if (n <= 0) return IMG_ERR_ACCESS;
+      done += std::size_t(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd_);
+    int error = IMG_ERR_FORMAT;
+    reader_ = g_format_png.open(path.c_str(), &error);
+    // Data that the PNG codec does not take is a corrupt entry, not another format.
+    if (!reader_) return error == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : error;
+    return IMG_ERR_NONE;
+  }
+  FormatReader& reader() { return *reader_; }
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<FormatReader> reader_;
+};
 
 class IcoReader : public codec::CodecReader {
  public:
@@ -47,7 +80,12 @@ class IcoReader : public codec::CodecReader {
     entry_at_ = offset;
     entry_size_ = std::min<std::size_t>(size, bytes.size() - offset);
     const unsigned char* data = bytes.data() + entry_at_;
-    if (is_png(data, entry_size_)) return IMG_ERR_COMPRESS;
+    png_.reset();
+    if (is_png(data, entry_size_)) {
+      png_ = std::make_unique<EmbeddedPng>();
+      const int code = png_->open(data, entry_size_);
+      return code != IMG_ERR_NONE ? code : png_->reader().read_info(0, info);
+    }
     int code = codec::dib_parse(data, entry_size_, true, &dib_);
     if (code == IMG_ERR_NONE) code = codec::dib_check_data(dib_, entry_size_, dib_.header_end);
     if (code != IMG_ERR_NONE) return code;
@@ -55,6 +93,7 @@ class IcoReader : public codec::CodecReader {
     return IMG_ERR_NONE;
   }
   int decode(unsigned char* pixels) override {
+    if (png_) return png_->reader().read_pixels(pixels);
     return codec::dib_decode(dib_, bytes.data() + entry_at_, entry_size_, dib_.header_end, pixels);
   }
 
@@ -62,6 +101,7 @@ class IcoReader : public codec::CodecReader {
   int count_ = 0;
   std::size_t entry_at_ = 0, entry_size_ = 0;
   codec::Dib dib_;
+  std::unique_ptr<EmbeddedPng> png_;  // the entry read last, when it is a PNG
 };
 
 class IcoWriter : public codec::CodecWriter {

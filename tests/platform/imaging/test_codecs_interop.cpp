@@ -126,6 +126,19 @@ TEST_F(ImageMagick, FilesItMakesReadWithTheirSizeKindAndPixels) {
   }
 }
 
+TEST_F(ImageMagick, IconsOf256PixelsHoldPng) {
+  const std::string file = dir_.file("big.ico");
+  ASSERT_TRUE(run("convert " + dir_.file("many.ppm") + " -resize 256x256! " + file));
+  const Bytes bytes = read_bytes(file);
+  ASSERT_GT(bytes.size(), 30u);
+  ASSERT_EQ(bytes[22 + 1], 'P');  // the entry is a PNG
+  const Decoded d = read_picture(g_format_ico, file);
+  ASSERT_EQ(d.error, IMG_ERR_NONE);
+  EXPECT_EQ(d.info.width, 256);
+  EXPECT_EQ(d.info.height, 256);
+  EXPECT_EQ(d.rgb, reference(file));
+}
+
 TEST_F(ImageMagick, SixteenBitSamplesAreReducedToBytes) {
   const std::string file = dir_.file("wide.pgm");
   ASSERT_TRUE(run("convert " + dir_.file("grey.pgm") + " -depth 16 " + file));

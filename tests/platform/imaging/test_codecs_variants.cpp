@@ -54,28 +54,42 @@ TEST(CodecVariants, ConcatenatedPnmImagesAndATruncatedLastOne) {
   EXPECT_EQ(decode_image(*reader, 2).error, IMG_ERR_ACCESS);
 }
 
-TEST(CodecVariants, IconWithAPngEntryKeepsItsBitmapEntries) {
+TEST(CodecVariants, IconEntriesMayBePngOrBitmap) {
   ScratchDir dir;
-  // Our own single-entry icon gives a bitmap entry to copy.
-  const Picture p = pattern(6, 4, true);
+  // Our own single-entry icon gives a bitmap entry, the PNG codec a PNG entry.
+  const Picture p = pattern(6, 4, true), q = pattern(5, 3, true);
   ASSERT_EQ(write_picture(g_format_ico, dir.file("one.ico"), p), IMG_ERR_NONE);
+  ASSERT_EQ(write_picture(g_format_png, dir.file("q.png"), q), IMG_ERR_NONE);
   const Bytes one = read_bytes(dir.file("one.ico"));
   const Bytes bitmap(one.begin() + 22, one.end());
-  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const Bytes png = read_bytes(dir.file("q.png"));
+  const Bytes broken(png.begin(), png.begin() + 30);  // signature and a cut header
+  const Bytes* entries[] = {&png, &bitmap, &broken};
   Build f;
-  f.le16(0).le16(1).le16(2);
-  f.u8(0).u8(0).u8(0).u8(0).le16(1).le16(32).le32(std::uint32_t(png.size())).le32(6 + 32);
-  f.u8(6).u8(4).u8(0).u8(0).le16(1).le16(24).le32(std::uint32_t(bitmap.size())).le32(6 + 32 + std::uint32_t(png.size()));
-  f.bytes(png).bytes(bitmap);
-  write_bytes(dir.file("two.ico"), f.b);
+  f.le16(0).le16(1).le16(3);
+  std::uint32_t at = 6 + 16 * 3;
+  for (const Bytes* e : entries) {
+    f.zeros(4).le16(1).le16(32).le32(std::uint32_t(e->size())).le32(at);
+    at += std::uint32_t(e->size());
+  }
+  for (const Bytes* e : entries) f.bytes(*e);
+  write_bytes(dir.file("three.ico"), f.b);
+
   int error = -1;
-  auto reader = g_format_ico.open(dir.file("two.ico").c_str(), &error);
+  auto reader = g_format_ico.open(dir.file("three.ico").c_str(), &error);
   ASSERT_NE(reader, nullptr);
-  ASSERT_EQ(reader->image_count(), 2);
-  EXPECT_EQ(decode_image(*reader, 0).error, IMG_ERR_COMPRESS);
-  const Decoded d = decode_image(*reader, 1);
-  ASSERT_EQ(d.error, IMG_ERR_NONE);
-  EXPECT_EQ(d.rgb, p.pixels);
+  ASSERT_EQ(reader->image_count(), 3);
+  // Out of order, and back to the PNG after the bitmap.
+  for (int index : {1, 0, 2, 0}) {
+    SCOPED_TRACE(index);
+    const Decoded d = decode_image(*reader, index);
+    if (index == 2) {
+      EXPECT_NE(d.error, IMG_ERR_NONE);
+      continue;
+    }
+    ASSERT_EQ(d.error, IMG_ERR_NONE);
+    EXPECT_EQ(d.rgb, index == 0 ? q.pixels : p.pixels);
+  }
 }
 
 }  // namespace
