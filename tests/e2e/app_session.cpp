@@ -99,12 +99,13 @@ void AppSession::menu(const char* title, int entry) {
   pause_ms(300);
 }
 
-void AppSession::answer_file(const std::string& path) {
+void AppSession::answer_file(const std::string& name) {
   Window chooser = wait_window("Open", 10);
   if (chooser == 0) throw std::runtime_error("no file dialog");
   pause_ms(300);
-  shell("xdotool windowfocus --sync " + std::to_string(chooser) + " key ctrl+a BackSpace type --delay 10 '" +
-        path + "'");
+  // The chooser's name field starts with the current directory, the program's own.
+  shell("xdotool windowfocus --sync " + std::to_string(chooser) + " key End type --delay 20 '" +
+        name + "'");
   focus_key(chooser, "Return");
 }
 

@@ -24,8 +24,9 @@ class AppSession {
 
   // Opens the menu with that title and picks its entry number (1-based, separators not counted).
   void menu(const char* title, int entry);
-  // Answers the file dialog that is open with a path, the list dialog with an item (0-based).
-  void answer_file(const std::string& path);
+  // Answers the file dialog that is open with a file of the program's directory, the list
+  // dialog with an item (0-based).
+  void answer_file(const std::string& name);
   void answer_list(int item);
 
   // The two views, left first; RGB pixels of a view, bottom row first, width x height from

@@ -27,16 +27,16 @@ std::string temp_dir() {
 
 void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-// Frames top row first, packed R, G, B, written as an uncompressed AVI by ffmpeg.
+// Frames top row first, packed R, G, B, written as an uncompressed AVI by ffmpeg; its name
+// in dir.
 std::string write_video(const std::string& dir, const std::vector<std::vector<unsigned char>>& frames) {
   std::string raw = dir + "/frames.rgb";
   std::ofstream out(raw, std::ios::binary);
   for (const auto& f : frames) out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
   out.close();
-  std::string video = dir + "/input.avi";
   shell("ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -r 15 -i " + raw +
-        " -c:v rawvideo -pix_fmt bgr24 " + video);
-  return video;
+        " -c:v rawvideo -pix_fmt bgr24 " + dir + "/input.avi");
+  return "input.avi";
 }
 
 // A frame whose halves and columns differ, so that row order and offsets show.
@@ -86,15 +86,15 @@ Probe probe(const std::string& path) {
     if (key == "nb_frames") p.frames_in_header = std::atoi(value.c_str());
     if (key == "nb_read_frames") p.frames_decoded = std::atoi(value.c_str());
   }
-  p.errors = shell("ffprobe -v error -i " + path + " -f null 2>&1; ffmpeg -v error -i " + path + " -f null - 2>&1");
+  p.errors = shell("ffmpeg -v error -i " + path + " -f null - 2>&1");
   return p;
 }
 
-// Every frame of a recorded video, decoded to rgb24 or gray.
-std::vector<std::vector<unsigned char>> decode(const std::string& path, bool gray) {
-  std::string raw = shell("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt " +
-                          (gray ? "gray" : "rgb24") + " -");
-  size_t size = size_t(kWidth) * kHeight * (gray ? 1 : 3);
+// Every frame of a recorded video as packed R, G, B, top row first (a grey recording's
+// palette gives R = G = B = the level).
+std::vector<std::vector<unsigned char>> decode(const std::string& path) {
+  std::string raw = shell("ffmpeg -v error -i " + path + " -f rawvideo -pix_fmt rgb24 -");
+  size_t size = size_t(kFrameBytes);
   std::vector<std::vector<unsigned char>> frames;
   for (size_t at = 0; at + size <= raw.size(); at += size)
     frames.emplace_back(raw.begin() + long(at), raw.begin() + long(at + size));
@@ -143,7 +143,8 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
   std::vector<std::vector<unsigned char>> source;
   for (int k = 0; k < n; k++) source.push_back(numbered_frame(k));
   std::string video = write_video(dir, source);
-  std::string left = dir + "/left." + left_format;
+  std::string left_name = std::string("left.") + left_format;
+  std::string left = dir + "/" + left_name;
   std::string right = dir + "/right.avi";
   touch(left);  // existing files: replaced without a question
   touch(right);
@@ -151,10 +152,10 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
   AppSession app(dir);
   ASSERT_TRUE(app.started());
   app.menu("File", 1);  // "Save Left Video..."
-  app.answer_file(left);
+  app.answer_file(left_name);
   app.answer_list(left_item);
   app.menu("File", 2);  // "Save Right Video..."
-  app.answer_file(right);
+  app.answer_file("right.avi");
   app.answer_list(2);  // "AVI"
   app.menu("Capture", 1);
   app.answer_file(video);
@@ -173,12 +174,11 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
   EXPECT_EQ(p.frames_decoded, p.frames_in_header);
   EXPECT_EQ(p.errors, "");
   // The processed frames (processing off: the grey frames), from frame 0 on, in a loop.
-  std::vector<std::vector<unsigned char>> recorded = decode(right, true);
+  std::vector<std::vector<unsigned char>> recorded = decode(right);
   ASSERT_EQ(int(recorded.size()), p.frames_in_header);
   for (size_t i = 0; i < recorded.size(); i++) {
-    int expected = gray_of(source[i % n].data());
-    ASSERT_EQ(recorded[i].front(), expected) << "right frame " << i;
-    ASSERT_EQ(recorded[i].back(), expected) << "right frame " << i;
+    unsigned char level = static_cast<unsigned char>(gray_of(source[i % n].data()));
+    ASSERT_TRUE(recorded[i] == std::vector<unsigned char>(kFrameBytes, level)) << "right frame " << i;
   }
 
   if (std::string(left_format) == "avi") {
@@ -187,7 +187,7 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
     EXPECT_EQ(l.frames_decoded, l.frames_in_header);
     EXPECT_EQ(l.frames_in_header, p.frames_in_header);
     EXPECT_EQ(l.errors, "");
-    std::vector<std::vector<unsigned char>> colour = decode(left, false);
+    std::vector<std::vector<unsigned char>> colour = decode(left);
     ASSERT_EQ(colour.size(), recorded.size());
     for (size_t i = 0; i < colour.size(); i++) ASSERT_TRUE(colour[i] == source[i % n]) << "left frame " << i;
   } else {
