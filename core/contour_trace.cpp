@@ -1,5 +1,6 @@
 #include "core/contour_trace.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -29,15 +30,20 @@ int next_look(int k, int p) {
 
 enum class TraceEnd { closed, border_hit, isolated, overflow };
 
-// The raster scan skips whole blocks of a row that hold no left edge of a blob (an object
-// pixel after a background pixel); the fixed length lets the compiler test a block with
-// vector code.
-constexpr int kScanBlock = 32;
+// The raster scan looks at eight pixels at a time for left edges of blobs (an object
+// pixel after a background pixel). zero_bytes gives 0x80 in every byte of x that is 0 and
+// 0 in the others; the sums cannot carry from one byte into the next.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte k of a loaded word is pixel k");
 
-bool block_has_left_edge(const unsigned char* __restrict pixels) {
-  unsigned char edge = 0;
-  for (int k = 0; k < kScanBlock; k++) edge |= (pixels[k] == 0) & (pixels[k - 1] != 0);
-  return edge != 0;
+inline std::uint64_t zero_bytes(std::uint64_t x) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+inline std::uint64_t load8(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
 }
 
 // Walks along the edge of the blob whose start pixel is (row, col), appending every pixel
@@ -85,10 +91,23 @@ bool inside_frame(int row, int col) {
          col < g_frame_width - g_border;
 }
 
+namespace {
+
+// A pixel to fill from, with the span of the row it was found from (parent_dir is the
+// step from that row to this one, 0 for none): that span is marked already, so the
+// scan back into its row can leave it out.
+struct FillSeed {
+  int row, col;
+  int parent_dir;
+  int parent_left, parent_right;
+};
+
+}  // namespace
+
 void mark_region(int row, int col, unsigned char label) {
   // Scanline fill over an explicit stack: a region can cover the whole frame, so the
   // marking must not recurse per pixel. The stack keeps its capacity across calls.
-  static std::vector<int> seeds;
+  static std::vector<FillSeed> seeds;
   // Locals, not the module state: every byte written to the map could otherwise alias it.
   const int w = g_frame_width;
   const int first_row = g_border, last_row = g_frame_height - g_border - 1;
@@ -99,22 +118,33 @@ void mark_region(int row, int col, unsigned char label) {
     return r >= first_row && r <= last_row && c >= first_col && c <= last_col &&
            pixels[r * w + c] == 0 && marks[r * w + c] != label;
   };
+  // Pushes one seed for each run of fillable pixels in row r between columns from and to.
+  auto push_runs = [&](int r, int from, int to, int dir, int left, int right) {
+    const unsigned char* const row_pixels = pixels + r * w;
+    const unsigned char* const row_marks = marks + r * w;
+    bool in_run = false;
+    for (int c = from; c <= to; c++) {
+      const bool ok = row_pixels[c] == 0 && row_marks[c] != label;
+      if (ok && !in_run) seeds.push_back({r, c, dir, left, right});
+      in_run = ok;
+    }
+  };
 
   seeds.clear();
   marks[row * w + col] = label;
   for (int k = 0; k < 8; k++) {
     const int r = row + kRowStep[k], c = col + kColStep[k];
-    if (fillable(r, c)) seeds.push_back(r * w + c);
+    if (fillable(r, c)) seeds.push_back({r, c, 0, 0, -1});
   }
 
   while (!seeds.empty()) {
-    const int at = seeds.back();
+    const FillSeed seed = seeds.back();
     seeds.pop_back();
-    if (marks[at] == label) continue;
-    const int r = at / w, c = at % w;
-    const unsigned char* const pixel_row = pixels + r * w;
+    const int r = seed.row;
     unsigned char* const mark_row = marks + r * w;
-    int left = c, right = c;
+    if (mark_row[seed.col] == label) continue;
+    const unsigned char* const pixel_row = pixels + r * w;
+    int left = seed.col, right = seed.col;
     while (left > first_col && pixel_row[left - 1] == 0 && mark_row[left - 1] != label) left--;
     while (right < last_col && pixel_row[right + 1] == 0 && mark_row[right + 1] != label) right++;
     std::memset(mark_row + left, label, size_t(right - left + 1));
@@ -122,15 +152,15 @@ void mark_region(int row, int col, unsigned char label) {
     // Diagonal steps reach one column beyond the span on the rows above and below.
     const int from = left > first_col ? left - 1 : first_col;
     const int to = right < last_col ? right + 1 : last_col;
-    for (int nr = r - 1; nr <= r + 1; nr += 2) {
+    for (int dir = -1; dir <= 1; dir += 2) {
+      const int nr = r + dir;
       if (nr < first_row || nr > last_row) continue;
-      const unsigned char* const next_pixels = pixels + nr * w;
-      const unsigned char* const next_marks = marks + nr * w;
-      bool in_run = false;
-      for (int nc = from; nc <= to; nc++) {
-        const bool ok = next_pixels[nc] == 0 && next_marks[nc] != label;
-        if (ok && !in_run) seeds.push_back(nr * w + nc);
-        in_run = ok;
+      if (dir == -seed.parent_dir) {
+        // The parent span itself is marked: scan only what lies beyond it.
+        push_runs(nr, from, seed.parent_left - 1 < to ? seed.parent_left - 1 : to, dir, left, right);
+        push_runs(nr, seed.parent_right + 1 > from ? seed.parent_right + 1 : from, to, dir, left, right);
+      } else {
+        push_runs(nr, from, to, dir, left, right);
       }
     }
   }
@@ -144,23 +174,27 @@ int trace_contours(const Image* binary, MarkerCandidate** contours, int* count, 
   *count = 0;
 
   const int last_col = w - g_border - 1;
+  auto try_start = [&](int i, int j) {
+    if (g_visited_map[i * w + j] != 0) return;
+    MarkerCandidate* list = contours[*count];
+    if (trace_one(i, j, list, max_points) == TraceEnd::closed) {
+      mark_region(int(list->vertex(0)->x), int(list->vertex(0)->y), 1);
+      if (list->count() > min_points) (*count)++;
+    } else {
+      list->clear();
+    }
+  };
   for (int i = g_border; i < h - g_border && *count < max_contours; i++) {
     const unsigned char* row = g_binary_pixels + i * w;
-    const unsigned char* visited = g_visited_map + i * w;
-    for (int block = g_border; block <= last_col && *count < max_contours; block += kScanBlock) {
-      const int end = block + kScanBlock <= last_col + 1 ? block + kScanBlock : last_col + 1;
-      if (end - block == kScanBlock && !block_has_left_edge(row + block)) continue;
-      for (int j = block; j < end && *count < max_contours; j++) {
-        if (row[j] != 0 || row[j - 1] == 0 || visited[j] != 0) continue;
-        MarkerCandidate* list = contours[*count];
-        if (trace_one(i, j, list, max_points) == TraceEnd::closed) {
-          mark_region(int(list->vertex(0)->x), int(list->vertex(0)->y), 1);
-          if (list->count() > min_points) (*count)++;
-        } else {
-          list->clear();
-        }
-      }
+    int j = g_border;
+    // Whole words while they stay within the row.
+    for (; j + 8 <= w && j + 8 <= last_col + 1 && *count < max_contours; j += 8) {
+      std::uint64_t edges = zero_bytes(load8(row + j)) & ~zero_bytes(load8(row + j - 1));
+      for (; edges != 0 && *count < max_contours; edges &= edges - 1)
+        try_start(i, j + (__builtin_ctzll(edges) >> 3));
     }
+    for (; j <= last_col && *count < max_contours; j++)
+      if (row[j] == 0 && row[j - 1] != 0) try_start(i, j);
   }
   return *count > 0 ? 1 : 0;
 }

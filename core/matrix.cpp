@@ -6,6 +6,9 @@
 // Every sum and product here is single precision: each float operation is rounded
 // to float before the next one.
 
+// Elements of a product computed side by side; 4 floats fill one vector register.
+constexpr int kLanes = 4;
+
 float* mat_alloc(int rows, int cols) {
   return static_cast<float*>(std::malloc(sizeof(float) * size_t(rows) * size_t(cols)));
 }
@@ -71,15 +74,33 @@ int mat_mul(const float* a, int rows_a, int cols_a, const float* b, int rows_b, 
   if (!a || !b || !c) return MAT_NULL;
   if (rows_a <= 0 || cols_a <= 0 || rows_b <= 0 || cols_b <= 0 || rows_b != cols_a)
     return MAT_BAD_SIZE;
-  for (int i = 0; i < rows_a; i++)
-    for (int j = 0; j < cols_b; j++) {
+  for (int i = 0; i < rows_a; i++) {
+    const float* a_row = a + i * cols_a;
+    float* c_row = c + i * cols_b;
+    int j = 0;
+    // Four elements of c at a time, each still its own sum from 0 over k in ascending
+    // order: the same bits, with the four sums in one vector register.
+    for (; j + kLanes <= cols_b; j += kLanes) {
+      float sum[kLanes] = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int k = 0; k < cols_a; k++) {
+        const float aik = a_row[k];
+        const float* b_part = b + k * cols_b + j;
+        for (int q = 0; q < kLanes; q++) {
+          const float product = aik * b_part[q];
+          sum[q] = sum[q] + product;
+        }
+      }
+      for (int q = 0; q < kLanes; q++) c_row[j + q] = sum[q];
+    }
+    for (; j < cols_b; j++) {
       float sum = 0.0f;
       for (int k = 0; k < cols_a; k++) {
-        const float product = a[i * cols_a + k] * b[k * cols_b + j];
+        const float product = a_row[k] * b[k * cols_b + j];
         sum = sum + product;
       }
-      c[i * cols_b + j] = sum;
+      c_row[j] = sum;
     }
+  }
   return MAT_OK;
 }
 
@@ -89,8 +110,24 @@ int mat_mul_vec(const float* a, const float* x, float* y, int rows, int cols) {
 
 int mat_mul_transposed(const float* a, int rows_a, int cols_a, const float* b, int rows_b,
                        int cols_b, float* c) {
-  for (int i = 0; i < rows_a; i++)
-    for (int j = 0; j < rows_b; j++) vec_dot(a + i * cols_a, b + j * cols_b, cols_a, &c[i * rows_b + j]);
+  for (int i = 0; i < rows_a; i++) {
+    const float* a_row = a + i * cols_a;
+    float* c_row = c + i * rows_b;
+    int j = 0;
+    // Four dot products at a time, each summed from 0 in ascending order as vec_dot does.
+    for (; j + kLanes <= rows_b; j += kLanes) {
+      float sum[kLanes] = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int k = 0; k < cols_a; k++) {
+        const float aik = a_row[k];
+        for (int q = 0; q < kLanes; q++) {
+          const float product = aik * b[(j + q) * cols_b + k];
+          sum[q] = sum[q] + product;
+        }
+      }
+      for (int q = 0; q < kLanes; q++) c_row[j + q] = sum[q];
+    }
+    for (; j < rows_b; j++) vec_dot(a_row, b + j * cols_b, cols_a, &c_row[j]);
+  }
   return MAT_OK;
 }
 

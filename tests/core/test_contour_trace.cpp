@@ -88,15 +88,27 @@ TEST_F(ContourTrace, FilledSquaresCloseAlongTheirEdge) {
 }
 
 TEST_F(ContourTrace, StartPixelsAnywhereAlongTheRow) {
-  // The scan looks at a row in blocks: blob edges on either side of a block boundary,
-  // at its ends and in the short last block must all start a trace.
-  for (int col : {3, 31, 32, 33, 34, 63, 64, 65, 66, 77}) {
+  // The scan reads a row in words of eight pixels and the last few one by one: blob
+  // edges on either side of a word boundary and in the short end of the row must all
+  // start a trace. In a 93-pixel row the words cover columns 1 .. 88, the end 89 .. 91.
+  for (int col : {3, 8, 9, 16, 17, 31, 32, 33, 64, 65, 77, 78, 80}) {
     SCOPED_TRACE(col);
-    ImagePtr image = make_binary(90, 30);
+    ImagePtr image = make_binary(93, 30);
     dark_rect(image.get(), 6, col, 11, 11);
     EXPECT_EQ(trace(image.get()), 1);
     ASSERT_EQ(count_, 1);
     EXPECT_EQ(points(0), rectangle_walk(6, col, 11, 11));
+  }
+  // Vertical lines of 21 pixels close with 41 points, out and back, also at the last
+  // column a move may reach (w - 3 = 90).
+  for (int col : {8, 9, 88, 89, 90}) {
+    SCOPED_TRACE(col);
+    ImagePtr image = make_binary(93, 30);
+    dark_rect(image.get(), 4, col, 21, 1);
+    EXPECT_EQ(trace(image.get()), 1);
+    ASSERT_EQ(count_, 1);
+    EXPECT_EQ(lists_[0].count(), 41);
+    EXPECT_EQ(points(0)[20], std::make_pair(24, col));
   }
 }
 
