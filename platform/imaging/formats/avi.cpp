@@ -139,13 +139,18 @@ class AviReader : public FormatReader {
   }
 
   // One pass over the packets gives the exact frame count and every frame's presentation
-  // time, by which a frame is found after a seek.
+  // time, by which a frame is found after a seek. Containers without presentation times
+  // on every packet (an AVI with B-frames stores decode times only) are read by counting
+  // frames from the start instead.
   int scan_timestamps() {
     bool complete = true;
+    start_ = AV_NOPTS_VALUE;
     while (av_read_frame(format_, packet_) >= 0) {
-      if (packet_->stream_index == stream_) {
+      // Packets an edit list cuts away are never shown: they are no frames.
+      if (packet_->stream_index == stream_ && !(packet_->flags & AV_PKT_FLAG_DISCARD)) {
+        if (packet_->pts == AV_NOPTS_VALUE) complete = false;
         const int64_t t = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-        if (t == AV_NOPTS_VALUE) complete = false;
+        if (t != AV_NOPTS_VALUE && (start_ == AV_NOPTS_VALUE || t < start_)) start_ = t;
         timestamps_.push_back(t);
       }
       av_packet_unref(packet_);
@@ -158,7 +163,7 @@ class AviReader : public FormatReader {
 
   // Back to the first frame: a seek where the container allows it, else open anew.
   int rewind() {
-    if (have_timestamps_ && av_seek_frame(format_, stream_, timestamps_[0], AVSEEK_FLAG_BACKWARD) >= 0) {
+    if (start_ != AV_NOPTS_VALUE && av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) >= 0) {
       avcodec_flush_buffers(decoder_);
     } else {
       const size_t count = timestamps_.size();
@@ -236,6 +241,7 @@ class AviReader : public FormatReader {
   int stream_ = -1;
   std::vector<int64_t> timestamps_;
   bool have_timestamps_ = false;
+  int64_t start_ = AV_NOPTS_VALUE;  // earliest time of the stream, where a rewind seeks to
   bool flushing_ = false;
   int next_ = 0;      // index of the frame the decoder gives next; -1 unknown
   int current_ = -1;  // index of the frame in frame_

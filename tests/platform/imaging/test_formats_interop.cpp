@@ -285,6 +285,7 @@ TEST_F(Interop, ReadsFfmpegVideos) {
       {"rawvideo AVI", "raw.avi", "-c:v rawvideo -pix_fmt bgr24", 0},
       {"MJPEG AVI", "mjpeg.avi", "-c:v mjpeg -q:v 2", 5},
       {"MPEG-4 MP4", "mpeg4.mp4", "-c:v mpeg4 -q:v 2 -bf 2", 6},
+      {"MPEG-4 AVI with B-frames", "mpeg4.avi", "-c:v mpeg4 -q:v 2 -bf 2 -g 5", 6},
       {"H.264 MP4", "h264.mp4", have_x264 ? "-c:v libx264 -crf 10 -pix_fmt yuv420p" : "", 6},
       {"MPEG-4 MKV", "mpeg4.mkv", "-c:v mpeg4 -q:v 2", 6},
   };
