@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "core/matrix.h"
@@ -56,6 +57,36 @@ TEST(Matrix, MulVecAndTransposedProducts) {
   EXPECT_EQ(mat_transposed_mul_self(self.data(), 2, 3, self.data()), MAT_NULL);
   EXPECT_EQ(mat_mul_self_transposed(a.data(), 0, 3, aat.data()), MAT_BAD_SIZE);
   EXPECT_EQ(mat_transposed_mul_self(nullptr, 2, 3, ata.data()), MAT_NULL);
+}
+
+TEST(Matrix, ProductsSumInOrderBitForBit) {
+  // Each element is the float sum from 0 over k ascending; any other order or a double
+  // accumulator changes the last bits of these random values.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  for (int round = 0; round < 200; round++) {
+    const int ra = 1 + int(random() % 17), ca = 1 + int(random() % 17), cb = 1 + int(random() % 17);
+    Block a(size_t(ra * ca)), b(size_t(ca * cb)), bt(size_t(cb * ca));
+    for (float& v : a) v = value(random);
+    for (float& v : b) v = value(random);
+    for (int k = 0; k < ca; k++)
+      for (int j = 0; j < cb; j++) bt[size_t(j * ca + k)] = b[size_t(k * cb + j)];
+    Block expected(size_t(ra * cb));
+    for (int i = 0; i < ra; i++)
+      for (int j = 0; j < cb; j++) {
+        float sum = 0.0f;
+        for (int k = 0; k < ca; k++) {
+          const float product = a[size_t(i * ca + k)] * b[size_t(k * cb + j)];
+          sum = sum + product;
+        }
+        expected[size_t(i * cb + j)] = sum;
+      }
+    Block product(size_t(ra * cb)), transposed(size_t(ra * cb));
+    ASSERT_EQ(mat_mul(a.data(), ra, ca, b.data(), ca, cb, product.data()), MAT_OK);
+    mat_mul_transposed(a.data(), ra, ca, bt.data(), cb, ca, transposed.data());
+    EXPECT_EQ(product, expected) << ra << "x" << ca << "x" << cb;
+    EXPECT_EQ(transposed, expected) << ra << "x" << ca << "x" << cb;
+  }
 }
 
 TEST(Matrix, IdentityAndDiagonalOfNonSquareBlocks) {
