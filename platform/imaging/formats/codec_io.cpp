@@ -171,6 +171,8 @@ int CodecWriter::write_pixels(const unsigned char* pixels) {
   if (state_ != kHeader || !pixels) return IMG_ERR_DATA;
   write_body(pixels);
   state_ = kComplete;
+  // Closing reports no error to the program, so a full disk must show here.
+  sink_.flush();
   return sink_.status();
 }
 

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint32_t kMagic = 0x59A66A95;
-constexpr std::size_t kHeader = 32;
 enum { kOld = 0, kStandard = 1, kByteEncoded = 2, kRgbOrder = 3 };
 enum { kNoMap = 0, kRgbMap = 1, kRawMap = 2 };
 

@@ -150,6 +150,24 @@ TEST(CodecRoundTrip, PnmHeadersEachBeginANewImage) {
   EXPECT_NE(reader->read_info(-1, &info), IMG_ERR_NONE);
 }
 
+TEST(CodecRoundTrip, AFullDiskIsAnErrorOfThePixelWrite) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.format->name);
+    int error = -1;
+    auto writer = c.format->create("/dev/full", &error);
+    ASSERT_NE(writer, nullptr);
+    const Picture p = pattern(5, 3, true);
+    FormatImageInfo info;
+    info.width = 5, info.height = 3, info.color_space = IMG_RGB;
+    ASSERT_EQ(writer->write_info(info), IMG_ERR_NONE);
+    EXPECT_EQ(writer->write_pixels(p.pixels.data()), IMG_ERR_ACCESS);
+  }
+  // The text formats write at creation already.
+  int error = -1;
+  EXPECT_EQ(g_format_led.create("/dev/full", &error), nullptr);
+  EXPECT_EQ(error, IMG_ERR_ACCESS);
+}
+
 TEST(CodecRoundTrip, CreatingReplacesAnExistingFile) {
   ScratchDir dir;
   const std::string path = dir.file("old.tga");
