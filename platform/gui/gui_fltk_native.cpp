@@ -24,6 +24,7 @@
 namespace {
 
 bool g_open = false;
+bool g_display_opened = false;
 bool g_glut = false;
 
 // The dialogs' font; the character units of "SIZE" are measured in it.
@@ -148,13 +149,16 @@ void window_closed(Fl_Widget* w, void*) {
   gui_close_request(static_cast<GuiWindow*>(w)->dialog);
 }
 
-// Pixel format of the canvases: RGBA, 8 bits per colour, 16 depth bits.
-std::vector<int> canvas_format(GuiElement* canvas) {
-  std::vector<int> a = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_DEPTH_SIZE, 16};
-  if (gui_value_is(gui_get_attribute(canvas, "BUFFER"), "DOUBLE")) a.push_back(GLX_DOUBLEBUFFER);
-  a.push_back(None);
-  return a;
+// Pixel format of the canvases: RGBA, 8 bits per colour, 16 depth bits. FLTK keeps the
+// pointer, so the lists live as long as the program.
+const int* canvas_format(GuiElement* canvas) {
+  static const int single_buffer[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                                      GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
+  static const int double_buffer[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                                      GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER,
+                                      None};
+  return gui_value_is(gui_get_attribute(canvas, "BUFFER"), "DOUBLE") ? double_buffer
+                                                                       : single_buffer;
 }
 
 void make_widget(GuiElement* e) {
@@ -198,8 +202,8 @@ void make_widget(GuiElement* e) {
     case GuiClass::Canvas: {
       GuiGlCanvas* c = new GuiGlCanvas(e, 0, 0, 1, 1);
       c->end();
-      std::vector<int> format = canvas_format(e);
-      if (!Fl_Gl_Window::can_do(format.data()) || !c->mode(format.data())) {
+      const int* format = canvas_format(e);
+      if (!Fl_Gl_Window::can_do(format) || !c->mode(format)) {
         std::fputs("No appropriate pixel format\n", stderr);
         c->usable = false;
       }
@@ -314,10 +318,15 @@ void gui_fltk_layout(GuiElement* dialog) {
 
 bool gui_native_open() {
   if (g_open) return true;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  fl_open_display(display);
-  fl_close = fl_ok;  // the message box's one button reads "OK"
+  // The display and GLUT stay open for the rest of the process once opened: neither FLTK nor
+  // freeglut can be started a second time after closing.
+  if (!g_display_opened) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    fl_open_display(display);
+    fl_close = fl_ok;  // the message box's one button reads "OK"
+    g_display_opened = true;
+  }
   // The overlay draws GLUT's shapes into our canvases; GLUT opens no window of its own.
   if (!g_glut) {
     int argc = 1;
@@ -342,16 +351,13 @@ void gui_native_close() {
     }
   }
   if (g_open) Fl::check();
-  if (g_glut) {
-    glutExit();
-    g_glut = false;
-  }
   g_open = false;
 }
 
 void gui_native_attribute_changed(GuiElement* e, const char* name) {
   if (!e->widget && !e->native_dialog && e->menu_index < 0) return;
-  const char* value = gui_get_attribute(e, name);
+  // "VALUE" is the new setting itself, not the control's live state.
+  const char* value = is(name, "VALUE") ? gui_own_attribute(e, name) : gui_get_attribute(e, name);
   if (is(name, "ACTIVE")) {
     apply_active(e);
   } else if (is(name, "TITLE")) {
