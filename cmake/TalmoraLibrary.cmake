@@ -29,6 +29,11 @@ function(talmora_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60
+  set(props LABELS ${T_LABEL})
+  # Tests on the one X display run one at a time: a click must not land in another test's window.
+  if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "e2e")
+    list(APPEND props RESOURCE_LOCK x_display)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
