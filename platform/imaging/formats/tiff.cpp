@@ -234,7 +234,16 @@ class TiffReader : public FormatReader {
 
 std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
   quiet_libtiff();
-  TIFF* tif = TIFFOpen(path, "r");
+  // libtiff sizes its own buffers from the header; cap them as ours are capped, so that a
+  // few hundred hostile bytes cannot ask for gigabytes.
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) {
+    *error = IMG_ERR_MEM;
+    return nullptr;
+  }
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxChunk);
+  TIFF* tif = TIFFOpenExt(path, "r", options);
+  TIFFOpenOptionsFree(options);
   if (!tif) {
     *error = IMG_ERR_FORMAT;
     return nullptr;

@@ -1,6 +1,8 @@
-// Damaged and hostile files: cut-off files and sizes past the limits. Every one ends in
-// an error code or in the right pixels, never a crash.
+// Damaged and hostile files: cut-off files, sizes past the limits, and the inputs the
+// fuzzers found. Every one ends in an error code or in the right pixels, never a crash.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <fstream>
 #include <string>
@@ -183,6 +185,34 @@ TEST(HostileFiles, OversizedHeadersAreRefused) {
     }
     EXPECT_TRUE(refused) << c.format;
   }
+}
+
+// Inputs that made a reader fail under the fuzzer (fuzz_cases/, named <format>-<what>):
+// each ends cleanly here, and fuzz/run replays them under its memory limit.
+TEST(HostileFiles, InputsFoundByTheFuzzers) {
+  std::string root = __FILE__;
+  root = root.substr(0, root.find_last_of('/')) + "/fuzz_cases";
+  DIR* d = opendir(root.c_str());
+  ASSERT_NE(d, nullptr) << root;
+  int files = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name[0] == '.') continue;
+    const Contents c = read_all(root + "/" + name);
+    bool failed = c.open_error != IMG_ERR_NONE;
+    if (failed) {
+      EXPECT_TRUE(is_error_code(c.open_error)) << name;
+    }
+    for (const ReadImage& r : c.images) {
+      if (r.error == IMG_ERR_NONE) continue;
+      EXPECT_TRUE(is_error_code(r.error)) << name;
+      failed = true;
+    }
+    EXPECT_TRUE(failed) << name << " is damaged: some step must report it";
+    files++;
+  }
+  closedir(d);
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
