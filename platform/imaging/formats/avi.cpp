@@ -60,7 +60,7 @@ class AviReader : public FormatReader {
 
   int image_count() override { return int(timestamps_.size()); }
   std::string compression() override {
-    const AVCodecDescriptor* d = avcodec_descriptor_get(decoder_->codec_id);
+    const AVCodecDescriptor* d = decoder_ ? avcodec_descriptor_get(decoder_->codec_id) : nullptr;
     return d ? d->name : "NONE";
   }
 
@@ -166,13 +166,11 @@ class AviReader : public FormatReader {
     if (start_ != AV_NOPTS_VALUE && av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) >= 0) {
       avcodec_flush_buffers(decoder_);
     } else {
-      const size_t count = timestamps_.size();
-      std::vector<int64_t> kept;
-      kept.swap(timestamps_);
       close_stream();
-      const int err = open_stream();
-      kept.swap(timestamps_);
-      if (err != IMG_ERR_NONE || timestamps_.size() != count) return IMG_ERR_ACCESS;
+      if (open_stream() != IMG_ERR_NONE) {
+        close_stream();  // the file changed under us: nothing more is read from it
+        return IMG_ERR_ACCESS;
+      }
     }
     next_ = 0;
     flushing_ = false;
@@ -216,6 +214,7 @@ class AviReader : public FormatReader {
 
   int decode(int index) {
     current_ = -1;
+    if (!format_) return IMG_ERR_ACCESS;
     // Frames a little ahead are decoded on; anything else is a seek.
     if (next_ < 0 || index < next_ || index > next_ + 16) {
       const int err = seek(index);
