@@ -42,6 +42,10 @@ bool plain_sample(codec::TextCursor& text, const PnmImage& image, std::uint32_t*
   return image.bitmap() ? plain_bit(text, value) : text.number(0xFFFFFFFFu, value);
 }
 
+// More images than any real file holds; past it the rest of a file is not listed,
+// so that a file of tiny images cannot make the list many times its own size.
+constexpr std::size_t kMaxImages = std::size_t(1) << 20;
+
 unsigned char scaled(std::uint32_t v, unsigned maxval) {
   if (v > maxval) v = maxval;
   if (maxval == 255) return static_cast<unsigned char>(v);
@@ -55,7 +59,7 @@ class PnmReader : public codec::CodecReader {
   // Finds every image: each header, then the end of its raster.
   int on_open() override {
     std::size_t pos = 0;
-    while (pos + 2 <= bytes.size() && is_pnm(&bytes[pos], 2)) {
+    while (pos + 2 <= bytes.size() && is_pnm(&bytes[pos], 2) && images_.size() < kMaxImages) {
       PnmImage image;
       const int code = header(pos, &image);
       if (code != IMG_ERR_NONE) {
