@@ -140,6 +140,7 @@ TEST_F(Interop, ReadsImageMagickTiffs) {
       {"grey", "-colorspace gray -type grayscale -compress lzw", IMG_GRAY, 0},
       {"grey tiles", "-colorspace gray -type grayscale -define tiff:tile-geometry=16x16", IMG_GRAY, 0},
       {"palette", "-type palette -compress lzw", IMG_MAP, 0},
+      {"bilevel, fax G4", "-monochrome -compress group4", IMG_BINARY, 0},
       {"16 bits", "-depth 16 -compress zip", IMG_RGB, 0},
       {"CMYK", "-colorspace cmyk -compress lzw", IMG_CMYK, 2},
       {"JPEG Y'CbCr", "-colorspace YCbCr -compress jpeg -quality 95", IMG_YCBCR, 6},
@@ -159,10 +160,12 @@ TEST_F(Interop, ReadsImageMagickTiffs) {
       if (c.space == IMG_CMYK || c.space == IMG_YCBCR) {
         EXPECT_EQ(r.channels(), 3) << "read as RGB";
       }
-      const bool grey = r.channels() == 1 && c.space == IMG_GRAY;
+      const bool grey = r.channels() == 1 && (c.space == IMG_GRAY || c.space == IMG_BINARY);
       Picture expected = magick_read(path + "[" + std::to_string(page) + "]", grey);
       if (c.space == IMG_MAP) expected = blocks(w, h, page);
       Picture got = ours(r);
+      if (c.space == IMG_BINARY)
+        for (unsigned char& v : got.pixels) v = v ? 255 : 0;
       if (c.space == IMG_MAP) {
         // Expand the indices through the palette.
         std::vector<unsigned char> rgb;

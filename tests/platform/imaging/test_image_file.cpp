@@ -59,6 +59,15 @@ TEST(FileCreate, NeedsTheExactFormatName) {
 
 TEST(FileCreate, MakesTheFileAtOnceUnderExactlyThatNameAndReplacesOne) {
   ScratchDir dir;
+  for (const char* format : {"AVI", "TIFF", "JPEG", "PNG", "GIF"}) {
+    const std::string path = dir.file(std::string("old-") + format);
+    write_bytes(path, std::vector<unsigned char>(5000, 'x'));
+    int error = -1;
+    ImageFile* file = img_file_create(path.c_str(), format, &error);
+    ASSERT_NE(file, nullptr) << format;
+    EXPECT_LT(bytes_of(path).size(), 5000u) << format << ": replaced at creation, before any image";
+    img_file_close(file);
+  }
   const std::string path = dir.file("snapshot");  // no extension is added
   write_bytes(path, std::vector<unsigned char>(5000, 'x'));
   int error = -1;
