@@ -138,6 +138,7 @@ TEST_F(Interop, ReadsImageMagickTiffs) {
       {"uncompressed", "-compress none", IMG_RGB, 0},
       {"LZW tiles", "-compress lzw -define tiff:tile-geometry=16x16", IMG_RGB, 0},
       {"grey", "-colorspace gray -type grayscale -compress lzw", IMG_GRAY, 0},
+      {"grey with alpha", "-colorspace gray -type grayscalealpha -compress zip", IMG_GRAY, 0},
       {"grey tiles", "-colorspace gray -type grayscale -define tiff:tile-geometry=16x16", IMG_GRAY, 0},
       {"palette", "-type palette -compress lzw", IMG_MAP, 0},
       {"bilevel, fax G4", "-monochrome -compress group4", IMG_BINARY, 0},
