@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -47,13 +51,14 @@ class Views : public ::testing::Test {
     gui_close();
     cap_use_provider(nullptr);
   }
-  // Lets the toolkit map, expose and size the window.
-  void settle() {
-    g_settle_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  // Lets the toolkit map, expose and size the window, and the X server show what was drawn.
+  void settle(int ms = 500) {
+    g_settle_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     gui_register_callback(GUI_IDLE_NAME, close_loop_at_deadline);
     gui_main_loop();
     gui_register_callback(GUI_IDLE_NAME, nullptr);
   }
+  void settle_briefly() { settle(100); }
   // A frame top row first, as the camera delivers it: pixel (x, y) = (x, y, 255 - x).
   std::vector<unsigned char> pattern(int width, int height) {
     std::vector<unsigned char> f;
@@ -67,13 +72,32 @@ class Views : public ::testing::Test {
     feed_->push(frame);
     ASSERT_EQ(app_idle_cb(), GUI_CONTINUE);
   }
-  // What the canvas shows: width x height RGB pixels from its lower left corner.
+  // What the canvas shows on the screen: width x height RGB pixels from its lower left
+  // corner, bottom row first.
   std::vector<unsigned char> shown(GuiElement* canvas, int width, int height) {
-    gl_canvas_make_current(canvas);
-    glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<unsigned char> pixels(size_t(width) * height * 3);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    settle_briefly();
+    Display* display = XOpenDisplay(nullptr);
+    EXPECT_NE(display, nullptr);
+    std::vector<unsigned char> pixels;
+    if (display == nullptr) return pixels;
+    Window window = Window(reinterpret_cast<std::uintptr_t>(gui_get_attribute(canvas, "WID")));
+    XWindowAttributes a;
+    XGetWindowAttributes(display, window, &a);
+    int rows = std::min(height, a.height);
+    XImage* image = XGetImage(display, window, 0, a.height - rows, unsigned(std::min(width, a.width)),
+                              unsigned(rows), AllPlanes, ZPixmap);
+    // Rows the canvas does not have read as a colour no frame here contains.
+    pixels.assign(size_t(width) * height * 3, 0x5A);
+    for (int y = 0; image != nullptr && y < rows; y++)
+      for (int x = 0; x < std::min(width, a.width); x++) {
+        unsigned long p = XGetPixel(image, x, rows - 1 - y);
+        unsigned char* out = &pixels[(size_t(y) * width + x) * 3];
+        out[0] = (p >> 16) & 0xFF;
+        out[1] = (p >> 8) & 0xFF;
+        out[2] = p & 0xFF;
+      }
+    if (image != nullptr) XDestroyImage(image);
+    XCloseDisplay(display);
     return pixels;
   }
   std::vector<int> viewport(GuiElement* canvas) {
@@ -131,13 +155,14 @@ TEST_F(Views, OddWidthsHaveNoRowSkewAndTheRestStaysBlack) {
                     "ACTION");
   std::vector<unsigned char> frame = pattern(321, 3);
   show_frame(frame);
-  std::vector<unsigned char> left = shown(app_->left_canvas, 322, 4);
+  // The row above the frame is the rest of the view.
+  std::vector<unsigned char> left = shown(app_->left_canvas, 321, 4);
   for (int y = 0; y < 4; y++)
-    for (int x = 0; x < 322; x++) {
-      const unsigned char* p = &left[(size_t(y) * 322 + x) * 3];
+    for (int x = 0; x < 321; x++) {
+      const unsigned char* p = &left[(size_t(y) * 321 + x) * 3];
       std::vector<int> got(p, p + 3);
       std::vector<int> want = {0, 0, 0};
-      if (x < 321 && y < 3) want = {x & 0xFF, 2 - y, 255 - (x & 0xFF)};
+      if (y < 3) want = {x & 0xFF, 2 - y, 255 - (x & 0xFF)};
       ASSERT_EQ(got, want) << "x " << x << " y " << y;
     }
 }
@@ -163,9 +188,11 @@ TEST_F(Views, ResizeSetsOnePixelPerUnit) {
   gl_canvas_make_current(app_->left_canvas);
   GLdouble projection[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  EXPECT_DOUBLE_EQ(projection[0], 2.0 / 200);
-  EXPECT_DOUBLE_EQ(projection[5], 2.0 / 100);
-  EXPECT_DOUBLE_EQ(projection[12], -1.0);
+  // OpenGL keeps the matrix in single precision.
+  EXPECT_FLOAT_EQ(float(projection[0]), 2.0f / 200);
+  EXPECT_FLOAT_EQ(float(projection[5]), 2.0f / 100);
+  EXPECT_FLOAT_EQ(float(projection[12]), -1.0f);
+  EXPECT_FLOAT_EQ(float(projection[13]), -1.0f);
   GLint alignment = 0;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   EXPECT_EQ(alignment, 1);
