@@ -195,7 +195,8 @@ def sheet(out):
             render(file, art_for(arts, name)["pixels"], colours, 6)
             files += ["-label", name[len("icon_lib_"):], file]
         subprocess.run(["montage", "-font", "DejaVu-Sans", "-pointsize", "12",
-                        "-background", "#c0c0c0", "-geometry", "+8+8", "-tile", "6x"]
+                        "-background", "#c0c0c0", "-geometry", "+8+8", "-tile", "6x",
+                        "-depth", "8"]
                        + files + [out], check=True)
 
 
