@@ -2,8 +2,6 @@
 // entry that is "BGCOLOR", and the rectangle its picture fills.
 #pragma once
 
-#include <string>
-#include <utility>
 #include <vector>
 
 struct ExpectedIcon {

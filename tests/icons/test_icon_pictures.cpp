@@ -1,9 +1,12 @@
 // The pixel maps: palette and picture agree, each picture fills its rectangle, the twins,
 // the mirrored redo arrow and the zoom-out glass that differs only inside its lens.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <set>
 #include <vector>
 
+#include "icons/icon_maps.h"
 #include "tests/icons/icon_table.h"
 #include "tests/icons/scripted_icons.h"
 
@@ -53,14 +56,21 @@ TEST_F(IconPictures, NonBackgroundPixelsFillExactlyTheDrawnRectangle) {
 }
 
 TEST_F(IconPictures, EachTwinHasItsActiveImagesPixelsInACopyOfItsOwn) {
-  for (const char* active : {"icon_lib_configure", "icon_lib_capture"}) {
-    SCOPED_TRACE(active);
-    const std::string twin = std::string(active) + "_inactive";
-    const unsigned char* a = pixels_of(active);
+  const struct {
+    const char* active;
+    const unsigned char* map;
+  } pairs[] = {{"icon_lib_configure", icon_map_configure}, {"icon_lib_capture", icon_map_capture}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.active);
+    const std::string twin = std::string(pair.active) + "_inactive";
+    const unsigned char* a = pixels_of(pair.active);
     const unsigned char* b = pixels_of(twin.c_str());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    // Both images hold copies of their own, not the creator's map.
     EXPECT_NE(a, b);
+    EXPECT_NE(a, pair.map);
+    EXPECT_NE(b, pair.map);
     EXPECT_EQ(std::memcmp(a, b, kIconSide * kIconSide), 0);
   }
 }
