@@ -332,8 +332,11 @@ class AviWriter : public FormatWriter {
     packet_->flags |= AV_PKT_FLAG_KEY;
     packet_->pts = packet_->dts = av_rescale_q(frames_, AVRational{kScale, kRate}, stream_->time_base);
     packet_->duration = av_rescale_q(1, AVRational{kScale, kRate}, stream_->time_base);
-    const int r = av_write_frame(format_, packet_);
+    int r = av_write_frame(format_, packet_);
     av_packet_unref(packet_);
+    // Each frame reaches the file at once: a full disk shows at this frame.
+    avio_flush(format_->pb);
+    if (r >= 0 && format_->pb->error < 0) r = format_->pb->error;
     if (r < 0) {
       failed_ = true;
       return IMG_ERR_ACCESS;

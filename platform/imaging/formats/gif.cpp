@@ -173,9 +173,14 @@ std::unique_ptr<FormatReader> open_gif(const char* path, int* error) {
   return reader;
 }
 
+// giflib writes through our own stream, which we flush after each image.
+int write_file(GifFileType* gif, const GifByteType* buf, int len) {
+  return int(std::fwrite(buf, 1, size_t(len), static_cast<std::FILE*>(gif->UserData)));
+}
+
 class GifWriter : public FormatWriter {
  public:
-  explicit GifWriter(GifFileType* gif) : gif_(gif) {}
+  GifWriter(std::FILE* file, GifFileType* gif) : file_(file), gif_(gif) {}
   ~GifWriter() override { finish(); }
 
   int check(int width, int height, int color_space, bool alpha, int data_type) override {
@@ -223,17 +228,22 @@ class GifWriter : public FormatWriter {
       std::memcpy(row.data(), pixels + y * w, w);
       if (EGifPutLine(gif_, row.data(), int(w)) != GIF_OK) result = IMG_ERR_ACCESS;
     }
+    // Flushed now, so that a full disk is reported by this image and not lost at closing.
+    if (std::fflush(file_) != 0 || std::ferror(file_)) result = IMG_ERR_ACCESS;
     return result;
   }
 
   int finish() override {
     int err = 0;
-    const int result = gif_ && EGifCloseFile(gif_, &err) != GIF_OK ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    int result = gif_ && EGifCloseFile(gif_, &err) != GIF_OK ? IMG_ERR_ACCESS : IMG_ERR_NONE;
     gif_ = nullptr;
+    if (file_ && std::fclose(file_) != 0) result = IMG_ERR_ACCESS;
+    file_ = nullptr;
     return result;
   }
 
  private:
+  std::FILE* file_;
   GifFileType* gif_;
   FormatImageInfo info_;
   bool screen_set_ = false;
@@ -241,13 +251,19 @@ class GifWriter : public FormatWriter {
 };
 
 std::unique_ptr<FormatWriter> create_gif(const char* path, int* error) {
-  int err = 0;
-  GifFileType* gif = EGifOpenFileName(path, false, &err);
-  if (!gif) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) {
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
-  return std::make_unique<GifWriter>(gif);
+  int err = 0;
+  GifFileType* gif = EGifOpen(file, write_file, &err);
+  if (!gif) {
+    std::fclose(file);
+    *error = IMG_ERR_OPEN;
+    return nullptr;
+  }
+  return std::make_unique<GifWriter>(file, gif);
 }
 
 }  // namespace

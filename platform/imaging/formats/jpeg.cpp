@@ -235,7 +235,8 @@ class JpegWriter : public FormatWriter {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    // Flushed now, so that a full disk is reported by this write and not lost at closing.
+    return std::fflush(file_) != 0 || std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
   }
 
   int finish() override {

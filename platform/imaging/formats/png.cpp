@@ -194,7 +194,8 @@ class PngWriter : public FormatWriter {
     png_write_image(png, rows_.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    // Flushed now, so that a full disk is reported by this write and not lost at closing.
+    return std::fflush(file_) != 0 || std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
   }
 
   int finish() override {

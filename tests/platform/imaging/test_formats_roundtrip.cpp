@@ -237,4 +237,22 @@ TEST(AviWriting, EmptyRecordingClosesCleanly) {
   EXPECT_TRUE(run("test -e '" + dir.file("empty.avi") + "'"));
 }
 
+// A full disk shows at the write that hits it, not only when the file is closed, so that
+// a recording reports its failed frame.
+TEST(FormatRoundTrip, FullDiskIsReportedByTheWrite) {
+  ASSERT_TRUE(run("test -w /dev/full"));
+  const std::vector<unsigned char> grey = gray_pattern(64, 48);
+  for (const char* format : {"AVI", "TIFF", "JPEG", "PNG", "GIF"}) {
+    int error = 0;
+    FileCloser f{img_file_create("/dev/full", format, &error)};
+    if (!f.file) {
+      EXPECT_NE(error, IMG_ERR_NONE) << format;
+      continue;
+    }
+    error = img_file_write_info(f.file, 64, 48, IMG_GRAY, IMG_BYTE);
+    if (error == IMG_ERR_NONE) error = img_file_write_data(f.file, grey.data());
+    EXPECT_NE(error, IMG_ERR_NONE) << format;
+  }
+}
+
 }  // namespace
