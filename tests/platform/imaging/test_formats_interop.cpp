@@ -74,8 +74,8 @@ Picture parse_pnm(const std::string& data) {
   return p;
 }
 
-Picture magick_read(const std::string& spec, bool grey) {
-  return parse_pnm(output_of("convert '" + spec + "' -depth 8 " + (grey ? "pgm:-" : "ppm:-")));
+Picture magick_read(const std::string& image, bool grey) {
+  return parse_pnm(output_of("convert '" + image + "' -depth 8 " + (grey ? "pgm:-" : "ppm:-")));
 }
 
 // Our reading of an image, top row first.
@@ -215,10 +215,10 @@ TEST_F(Interop, ReadsImageMagickPngsAndJpegs) {
   };
   for (const auto& c : cases) {
     // ImageMagick takes a "png24:"-like prefix to fix the kind of PNG it writes.
-    const std::string spec = c.file;
-    const size_t colon = spec.find(':');
-    const std::string path = dir.file(colon == std::string::npos ? spec : spec.substr(colon + 1));
-    const std::string prefix = colon == std::string::npos ? "" : spec.substr(0, colon + 1);
+    const std::string entry = c.file;
+    const size_t colon = entry.find(':');
+    const std::string path = dir.file(colon == std::string::npos ? entry : entry.substr(colon + 1));
+    const std::string prefix = colon == std::string::npos ? "" : entry.substr(0, colon + 1);
     ASSERT_TRUE(run("convert '" + src + "' " + c.options + " '" + prefix + path + "'")) << c.what;
     const ReadImage r = read_image(path);
     ASSERT_EQ(r.error, IMG_ERR_NONE) << c.what;
