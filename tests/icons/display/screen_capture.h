@@ -2,6 +2,7 @@
 // among them.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
