@@ -20,10 +20,22 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kFrameBytes = kWidth * kHeight * 3;
 
-std::string temp_dir() {
-  char pattern[] = "/tmp/talmora-e2e-XXXXXX";
-  return mkdtemp(pattern);
-}
+// The program's working directory for one test: removed afterwards unless the test failed,
+// when its files and the program's standard error are kept for a look.
+struct TestDir {
+  std::string path;
+  TestDir() {
+    char pattern[] = "/tmp/talmora-e2e-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TestDir() {
+    if (::testing::Test::HasFailure())
+      std::fprintf(stderr, "kept %s; the program's standard error:\n%s\n", path.c_str(),
+                   shell("cat " + path + "/talmora.err").c_str());
+    else
+      shell("rm -rf " + path);
+  }
+};
 
 void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
@@ -104,7 +116,8 @@ std::vector<std::vector<unsigned char>> decode(const std::string& path) {
 void touch(const std::string& path) { std::ofstream(path) << "old"; }
 
 TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
-  std::string dir = temp_dir();
+  TestDir test_dir;
+  const std::string& dir = test_dir.path;
   std::vector<unsigned char> frame = pattern_frame();
   std::string video = write_video(dir, std::vector<std::vector<unsigned char>>(20, frame));
 
@@ -138,7 +151,8 @@ TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
 // Records both views of a looping video of numbered frames, ends the program the given way,
 // and checks both files.
 void record_both(const char* left_format, int left_item, bool by_signal) {
-  std::string dir = temp_dir();
+  TestDir test_dir;
+  const std::string& dir = test_dir.path;
   const int n = 30;
   std::vector<std::vector<unsigned char>> source;
   for (int k = 0; k < n; k++) source.push_back(numbered_frame(k));
