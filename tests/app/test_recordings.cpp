@@ -5,6 +5,7 @@
 #include "platform/imaging/image_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/frame_files.h"
+#include "tests/platform/capture/synthetic_device.h"
 
 namespace {
 
@@ -162,6 +163,23 @@ TEST_F(Recordings, RecordedFramesAreTheColourAndTheProcessedFrames) {
   // Grey 65 and 36 (level 14): both background after binarising.
   EXPECT_EQ(std::vector<int>(gray, gray + 2), (std::vector<int>{255, 255}));
   img_file_close(file);
+}
+
+TEST_F(Recordings, StaleDeviceFrameIsRecordedAgain) {
+  auto feed = std::make_shared<SyntheticFeed>();
+  SyntheticSpec camera;
+  camera.width = 2;
+  camera.height = 1;
+  start_app(std::make_unique<SyntheticProvider>(std::vector<SyntheticSpec>{camera}, feed));
+  std::string left = test_dir() + "/left.tif";
+  save_as("Save Left Video...", left, "TIFF");
+  choose("Connect Input Device...");
+  take_messages();
+  feed->push({9, 8, 7, 6, 5, 4});
+  run_frames(2);  // the second call waits a second for a newer frame, then takes the old one
+  choose("Save Left Video...");
+  EXPECT_EQ(messages(), std::vector<Message>{kClosed});
+  EXPECT_EQ(image_count(left), 2);
 }
 
 TEST_F(Recordings, ExitClosesRecordingsSilently) {

@@ -236,6 +236,34 @@ TEST_F(Sources, ConfigureWithoutDialogLeavesLiveDeviceStopped) {
   EXPECT_EQ(controls(), (Controls{true, true, false, "OFF"}));
 }
 
+TEST_F(Sources, ConfigurationChosenFromAListResizesAndResumes) {
+  SyntheticSpec camera;
+  camera.formats = {{"YUYV", 0, 320, 240}, {"YUYV", 0, 160, 120}};
+  camera.controls = {{1, "Brightness", 0, 255, 1, 128}};
+  start_with_devices({camera});
+  choose("Connect Input Device...");
+  ASSERT_EQ(app()->gray_image->width, 320);  // the device was asked for 320 x 240
+  take_messages();
+
+  // Cancelled: the device stays live, nothing else happens.
+  choose("Configure Device...");
+  ASSERT_EQ(gui_script_list_requests().size(), 1u);
+  EXPECT_EQ(gui_script_list_requests()[0].title, "Configuration Dialog Selection");
+  EXPECT_EQ(gui_script_list_requests()[0].items, (std::vector<std::string>{"Format...", "Source..."}));
+  EXPECT_EQ(gui_script_list_requests()[0].width, 20);
+  EXPECT_EQ(cap_live(app()->capture, -1), 1);
+
+  // "Format..." with its second size: the buffers follow and the device is live again.
+  gui_script_push_list_answer(0);
+  gui_script_push_list_answer(1);
+  choose("Configure Device...");
+  EXPECT_EQ(app()->gray_image->width, 160);
+  EXPECT_EQ(app()->gray_image->height, 120);
+  EXPECT_EQ(cap_live(app()->capture, -1), 1);
+  EXPECT_EQ(controls(), (Controls{true, true, true, "ON"}));
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(Sources, SeveralDevicesAreOfferedInAList) {
   SyntheticSpec a, b;
   a.name = "Front";
