@@ -149,8 +149,8 @@ TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
 }
 
 // Records both views of a looping video of numbered frames, ends the program the given way,
-// and checks both files.
-void record_both(const char* left_format, int left_item, bool by_signal) {
+// and checks both files. end_signal 0: the close box; else that signal.
+void record_both(const char* left_format, int left_item, int end_signal) {
   TestDir test_dir;
   const std::string& dir = test_dir.path;
   const int n = 30;
@@ -174,8 +174,8 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
   app.menu("Capture", 1);
   app.answer_file(video);
   pause_s(2.0);
-  if (by_signal)
-    app.signal(SIGTERM);
+  if (end_signal != 0)
+    app.signal(end_signal);
   else
     app.close_box();
   int code = -2;
@@ -211,10 +211,21 @@ void record_both(const char* left_format, int left_item, bool by_signal) {
   }
 }
 
-TEST(Program, RecordsAviOfBothViews) { record_both("avi", 2, false); }
+TEST(Program, RecordsAviOfBothViews) { record_both("avi", 2, 0); }
 
-TEST(Program, RecordsTiffWithOnePagePerFrame) { record_both("tif", 0, false); }
+TEST(Program, RecordsTiffWithOnePagePerFrame) { record_both("tif", 0, 0); }
 
-TEST(Program, TerminationSignalLeavesCompleteRecordings) { record_both("avi", 2, true); }
+TEST(Program, TerminationSignalLeavesCompleteRecordings) { record_both("avi", 2, SIGTERM); }
+
+TEST(Program, InterruptLeavesCompleteRecordings) { record_both("avi", 2, SIGINT); }
+
+TEST(Program, TerminationSignalWithoutSourceEndsTheProgram) {
+  TestDir test_dir;
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.signal(SIGTERM);
+  int code = 0;
+  EXPECT_TRUE(app.wait_exit(5, &code)) << "the signal was ignored";
+}
 
 }  // namespace
