@@ -13,7 +13,7 @@ namespace {
 
 class Sources : public AppTest {
  protected:
-  // Capture devices of the given specs behind the capture layer.
+  // Synthetic capture devices of those kinds behind the capture layer.
   void start_with_devices(std::vector<SyntheticSpec> specs) {
     feed_ = std::make_shared<SyntheticFeed>();
     start_app(std::make_unique<SyntheticProvider>(std::move(specs), feed_));
