@@ -92,7 +92,7 @@ std::string AppSession::title() {
 void AppSession::menu(const char* title, int entry) {
   shell("xdotool mousemove --window " + std::to_string(window_) + " " +
         std::to_string(menu_title_x(title)) + " " + std::to_string(kMenuBarY) + " click 1");
-  pause_ms(300);
+  pause_ms(600);  // the pull-down opens
   std::string keys;
   for (int i = 0; i < entry; i++) keys += "Down ";
   shell("xdotool key --delay 60 " + keys + "Return");
