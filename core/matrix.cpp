@@ -1,13 +1,136 @@
 #include "core/matrix.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Every sum and product here is single precision: each float operation is rounded
 // to float before the next one.
 
 // Elements of a product computed side by side; 4 floats fill one vector register.
 constexpr int kLanes = 4;
+
+namespace {
+
+// Four floats, or their bit patterns, in one vector register; each lane is its own float
+// operation, rounded as the scalar one would be.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef std::uint32_t Bits4 __attribute__((vector_size(16)));
+typedef std::int32_t Mask4 __attribute__((vector_size(16)));
+
+// The zero skip keeps one bit per element of a row.
+constexpr int kMaskBits = 64;
+
+// Bit q set for each true lane q.
+inline unsigned lane_bits(Mask4 set) {
+#if defined(__SSE2__)
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(set))));
+#else
+  return unsigned((set[0] & 1) | (set[1] & 2) | (set[2] & 4) | (set[3] & 8));
+#endif
+}
+
+// Bit k of masks[i] is set when element k of row i (rows of cols elements, stride apart)
+// is neither +0 nor -0; *nonzero counts those elements. False when an element is an
+// infinity or a NaN.
+bool nonzero_masks(const float* m, int rows, int cols, int stride, std::uint64_t* masks,
+                   int* nonzero) {
+  Mask4 bad = {0, 0, 0, 0}, count = {0, 0, 0, 0};
+  int scalar_bad = 0, scalar_count = 0;
+  for (int i = 0; i < rows; i++) {
+    const float* row = m + i * stride;
+    std::uint64_t mask = 0;
+    int k = 0;
+    for (; k + 4 <= cols; k += 4) {
+      Bits4 bits;
+      std::memcpy(&bits, row + k, sizeof bits);
+      bad |= (bits & 0x7F800000u) == 0x7F800000u;
+      const Mask4 set = (bits << 1) != 0u;  // a true lane is -1
+      count -= set;
+      mask |= std::uint64_t(lane_bits(set)) << k;
+    }
+    for (; k < cols; k++) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &row[k], sizeof bits);
+      scalar_bad |= (bits & 0x7F800000u) == 0x7F800000u;
+      if (bits << 1 != 0u) {
+        mask |= std::uint64_t(1) << k;
+        scalar_count++;
+      }
+    }
+    masks[i] = mask;
+  }
+  *nonzero = count[0] + count[1] + count[2] + count[3] + scalar_count;
+  return (bad[0] | bad[1] | bad[2] | bad[3] | scalar_bad) == 0;
+}
+
+bool all_finite(const float* m, int count) {
+  Mask4 bad = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Bits4 bits;
+    std::memcpy(&bits, m + i, sizeof bits);
+    bad |= (bits & 0x7F800000u) == 0x7F800000u;
+  }
+  int scalar_bad = 0;
+  for (; i < count; i++) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &m[i], sizeof bits);
+    scalar_bad |= (bits & 0x7F800000u) == 0x7F800000u;
+  }
+  return (bad[0] | bad[1] | bad[2] | bad[3] | scalar_bad) == 0;
+}
+
+// Why leaving out a term with a zero factor gives the same bits as the full sum when both
+// factors are finite: the product is then +0 or -0. A running sum that starts at +0 is
+// never -0 (in round-to-nearest x + y is -0 only when both are -0), and adding +0 or -0 to
+// any sum other than -0 returns that sum unchanged, an infinity or NaN included. The
+// other products are added in the same ascending order of k. A non-finite factor would
+// turn a left-out zero into a NaN, or could put NaNs into both operands of one sum, whose
+// result then depends on the operand order of the instruction: such blocks take the full
+// sums, and so does an a with few zeros, for which the skip gains nothing.
+bool worth_skipping(int nonzero, int count) { return 4 * (count - nonzero) >= count; }
+
+
+// row[0 .. n-1] = +0 + f * source[0 .. n-1]: the first term of a sum that starts at +0.
+void set_scaled(float* row, const float* source, float f, int n) {
+  const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Floats4 s;
+    std::memcpy(&s, source + j, sizeof s);
+    const Floats4 product = f * s;
+    const Floats4 r = zero + product;
+    std::memcpy(row + j, &r, sizeof r);
+  }
+  for (; j < n; j++) {
+    const float product = f * source[j];
+    row[j] = 0.0f + product;
+  }
+}
+
+// row[0 .. n-1] += f * source[0 .. n-1], each product rounded to float first.
+void add_scaled(float* row, const float* source, float f, int n) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    Floats4 r, s;
+    std::memcpy(&r, row + j, sizeof r);
+    std::memcpy(&s, source + j, sizeof s);
+    const Floats4 product = f * s;
+    r = r + product;
+    std::memcpy(row + j, &r, sizeof r);
+  }
+  for (; j < n; j++) {
+    const float product = f * source[j];
+    row[j] = row[j] + product;
+  }
+}
+
+}  // namespace
 
 float* mat_alloc(int rows, int cols) {
   return static_cast<float*>(std::malloc(sizeof(float) * size_t(rows) * size_t(cols)));
@@ -74,6 +197,28 @@ int mat_mul(const float* a, int rows_a, int cols_a, const float* b, int rows_b, 
   if (!a || !b || !c) return MAT_NULL;
   if (rows_a <= 0 || cols_a <= 0 || rows_b <= 0 || cols_b <= 0 || rows_b != cols_a)
     return MAT_BAD_SIZE;
+  std::uint64_t masks[kMaskBits];
+  int nonzero = 0;
+  if (rows_a <= kMaskBits && cols_a <= kMaskBits &&
+      nonzero_masks(a, rows_a, cols_a, cols_a, masks, &nonzero) &&
+      worth_skipping(nonzero, rows_a * cols_a) && all_finite(b, rows_b * cols_b)) {
+    // Row i of c gathers a[i][k] times row k of b for the non-zero a[i][k], k ascending.
+    for (int i = 0; i < rows_a; i++) {
+      float* c_row = c + i * cols_b;
+      std::uint64_t m = masks[i];
+      if (m == 0) {
+        for (int j = 0; j < cols_b; j++) c_row[j] = 0.0f;
+        continue;
+      }
+      int k = __builtin_ctzll(m);
+      set_scaled(c_row, b + k * cols_b, a[i * cols_a + k], cols_b);
+      for (m &= m - 1; m != 0; m &= m - 1) {
+        k = __builtin_ctzll(m);
+        add_scaled(c_row, b + k * cols_b, a[i * cols_a + k], cols_b);
+      }
+    }
+    return MAT_OK;
+  }
   for (int i = 0; i < rows_a; i++) {
     const float* a_row = a + i * cols_a;
     float* c_row = c + i * cols_b;
@@ -110,6 +255,29 @@ int mat_mul_vec(const float* a, const float* x, float* y, int rows, int cols) {
 
 int mat_mul_transposed(const float* a, int rows_a, int cols_a, const float* b, int rows_b,
                        int cols_b, float* c) {
+  std::uint64_t a_masks[kMaskBits], b_masks[kMaskBits];
+  int a_nonzero = 0, b_nonzero = 0;
+  if (rows_a > 0 && cols_a > 0 && rows_b > 0 && rows_a <= kMaskBits && cols_a <= kMaskBits &&
+      rows_b <= kMaskBits && nonzero_masks(a, rows_a, cols_a, cols_a, a_masks, &a_nonzero) &&
+      nonzero_masks(b, rows_b, cols_a, cols_b, b_masks, &b_nonzero) &&
+      worth_skipping(a_nonzero + b_nonzero, (rows_a + rows_b) * cols_a)) {
+    // As in mat_mul: only the terms whose two factors are both non-zero are added.
+    for (int i = 0; i < rows_a; i++) {
+      const float* a_row = a + i * cols_a;
+      float* c_row = c + i * rows_b;
+      for (int j = 0; j < rows_b; j++) {
+        const float* b_row = b + j * cols_b;
+        float sum = 0.0f;
+        for (std::uint64_t m = a_masks[i] & b_masks[j]; m != 0; m &= m - 1) {
+          const int k = __builtin_ctzll(m);
+          const float product = a_row[k] * b_row[k];
+          sum = sum + product;
+        }
+        c_row[j] = sum;
+      }
+    }
+    return MAT_OK;
+  }
   for (int i = 0; i < rows_a; i++) {
     const float* a_row = a + i * cols_a;
     float* c_row = c + i * rows_b;
@@ -147,7 +315,32 @@ static void swap_rows(float* m, int n, int i, int p) {
   }
 }
 
+// The elimination's result for a diagonal a whose off-diagonal elements are all +0 and
+// whose pivots d are positive with a finite 1 / d: every multiplier f is then +0 and
+// every element it meets is +0 or a positive finite value, so each subtraction takes
+// away +0 and changes nothing, and row i of inv becomes (1 / d) times row i of the
+// identity: 1 / d on the diagonal and +0 beside it. False, with inv untouched, for any
+// other a.
+static bool invert_positive_diagonal(const float* a, int n, float* inv) {
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      if (i == j) continue;
+      std::uint32_t bits;
+      std::memcpy(&bits, &a[i * n + j], sizeof bits);
+      if (bits != 0) return false;
+    }
+  for (int i = 0; i < n; i++) {
+    const float d = a[i * n + i];
+    if (!(d > 0.0f)) return false;
+    if (std::isinf(1.0f / d)) return false;
+  }
+  for (int i = 0; i < n * n; i++) inv[i] = 0.0f;
+  for (int i = 0; i < n; i++) inv[i * n + i] = 1.0f / a[i * n + i];
+  return true;
+}
+
 int mat_invert(const float* a, int n, float* inv) {
+  if (n > 0 && invert_positive_diagonal(a, n, inv)) return MAT_OK;
   // The elimination works on a copy, so that a stays as it is.
   float* w = mat_alloc(n, n);
   mat_copy(a, n, n, w);

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "core/kalman.h"
 #include "core/track_slots.h"
+#include "plain_matrix.h"
 
 namespace {
 
@@ -154,6 +156,84 @@ TEST(Kalman, NanMeasurementFailsTheTest) {
   rows[2] = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(kalman_step(kCorners, rows, cols, 0.1f, 1.0, f.get()), 0);
   EXPECT_TRUE(std::isnan(f->nis));
+}
+
+// The filter's equations on plain dense loops, with the blocks kalman_create sets up.
+struct PlainFilter {
+  static constexpr int n = 16, m = 8;
+  plain::Block state, transition, observation, meas_noise, process_noise, cov;
+  float nis = 0.0f;
+
+  explicit PlainFilter(const KalmanFilter& f)
+      : state(f.state, f.state + n), transition(f.transition, f.transition + n * n),
+        observation(f.observation, f.observation + m * n), meas_noise(f.meas_noise, f.meas_noise + m * m),
+        process_noise(f.process_noise, f.process_noise + n * n), cov(f.cov, f.cov + n * n) {}
+
+  static plain::Block add(plain::Block a, const plain::Block& b, float sign) {
+    for (size_t i = 0; i < a.size(); i++) a[i] = sign > 0 ? a[i] + b[i] : a[i] - b[i];
+    return a;
+  }
+
+  void step(const double* rows, const double* cols, float q, double dt) {
+    plain::Block z(m);
+    for (int j = 0; j < 4; j++) {
+      z[size_t(j)] = float(rows[j]);
+      z[size_t(4 + j)] = float(cols[j]);
+    }
+    for (int i = 8; i < n; i++) process_noise[size_t(i * n + i)] = float(double(q) * dt);
+    for (int i = 0; i < 8; i++) transition[size_t(i * n + i + 8)] = float(dt);
+    const plain::Block state_pred = plain::mul(transition, n, n, state, 1);
+    const plain::Block cov_pred =
+        add(plain::mul(transition, n, n, plain::mul_transposed(cov, n, n, transition, n), n), process_noise, 1);
+    const plain::Block pht = plain::mul_transposed(cov_pred, n, n, observation, m);
+    const plain::Block s = add(plain::mul(observation, m, n, pht, m), meas_noise, 1);
+    plain::Block s_inv;
+    plain::invert(s, m, s_inv);
+    const plain::Block gain = plain::mul(pht, n, m, s_inv, m);
+    const plain::Block innovation = add(z, plain::mul(observation, m, n, state_pred, 1), -1);
+    state = add(state_pred, plain::mul(gain, n, m, innovation, 1), 1);
+    const plain::Block weighted = plain::mul(s_inv, m, m, innovation, 1);
+    nis = 0.0f;
+    for (int i = 0; i < m; i++) nis = nis + innovation[size_t(i)] * weighted[size_t(i)];
+    plain::Block identity(size_t(n * n), 0.0f);
+    for (int i = 0; i < n; i++) identity[size_t(i * n + i)] = 1.0f;
+    cov = plain::mul(add(identity, plain::mul(gain, n, m, observation, n), -1), n, n, cov_pred, n);
+  }
+};
+
+TEST(Kalman, StepsGiveTheBitsOfThePlainEquations) {
+  // Long runs of jittered, jumping and non-finite measurements and odd time steps: the
+  // filter's state, covariance and NIS stay bit for bit those of the dense equations.
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> jitter(-3.0, 3.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int run = 0; run < 12; run++) {
+    double rows[4], cols[4];
+    square_corners(60 + 10 * run, 80, 20 + run, rows, cols);
+    FilterPtr f(kalman_create(kCorners, rows, cols, 10.0f));
+    PlainFilter reference(*f);
+    for (int step = 0; step < 40; step++) {
+      square_corners(60 + 10 * run + step, 80 - step, 20 + run, rows, cols);
+      for (int j = 0; j < 4; j++) {
+        rows[j] += jitter(random);
+        cols[j] += jitter(random);
+      }
+      double dt = 1.0;
+      if (run % 4 == 1 && step == 25) rows[1] = nan;  // everything after it is NaN
+      if (run % 4 == 2 && step == 30) cols[2] = inf;
+      if (run % 4 == 3 && step % 7 == 3) dt = step % 2 ? 0.0 : -2.5;
+      if (run == 8 && step == 20) dt = 1e30;  // overflows the covariance
+      if (step == 10) rows[0] += 200.0;       // a jump far beyond the prediction
+      reference.step(rows, cols, 0.1f, dt);
+      const int result = kalman_step(kCorners, rows, cols, 0.1f, dt, f.get());
+      SCOPED_TRACE(testing::Message() << "run " << run << ", step " << step);
+      ASSERT_EQ(plain::bits_of(plain::Block(f->state, f->state + 16)), plain::bits_of(reference.state));
+      ASSERT_EQ(plain::bits_of(plain::Block(f->cov, f->cov + 256)), plain::bits_of(reference.cov));
+      ASSERT_EQ(plain::bits_of(f->nis), plain::bits_of(reference.nis));
+      EXPECT_EQ(result, reference.nis < 50.0f ? 1 : 0);
+    }
+  }
 }
 
 // The association works on the module's ten slots: each test starts from the reset.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "plain_matrix.h"
 
 namespace {
 
@@ -86,6 +87,59 @@ TEST(Matrix, ProductsSumInOrderBitForBit) {
     mat_mul_transposed(a.data(), ra, ca, bt.data(), cb, ca, transposed.data());
     EXPECT_EQ(product, expected) << ra << "x" << ca << "x" << cb;
     EXPECT_EQ(transposed, expected) << ra << "x" << ca << "x" << cb;
+  }
+}
+
+TEST(Matrix, ProductsWithZerosAndSpecialValuesKeepTheBitsOfTheFullSums) {
+  // Mostly-zero factors take a shorter road; zeros of either sign, infinities and NaN on
+  // either side must still give the bits of the plain sums, -0 and NaN included.
+  std::mt19937 random(11);
+  for (int round = 0; round < 600; round++) {
+    const int ra = 1 + int(random() % 17), ca = 1 + int(random() % 17), cb = 1 + int(random() % 17);
+    const bool a_specials = round % 2 == 1, b_specials = round % 3 == 0;
+    Block a(size_t(ra * ca)), b(size_t(ca * cb)), bt(size_t(cb * ca));
+    for (float& v : a) v = plain::awkward_value(random, a_specials);
+    for (float& v : b) v = plain::awkward_value(random, b_specials);
+    for (int k = 0; k < ca; k++)
+      for (int j = 0; j < cb; j++) bt[size_t(j * ca + k)] = b[size_t(k * cb + j)];
+    const auto expected = plain::bits_of(plain::mul(a, ra, ca, b, cb));
+    Block product(size_t(ra * cb)), transposed(size_t(ra * cb)), column(static_cast<size_t>(ra));
+    ASSERT_EQ(mat_mul(a.data(), ra, ca, b.data(), ca, cb, product.data()), MAT_OK);
+    mat_mul_transposed(a.data(), ra, ca, bt.data(), cb, ca, transposed.data());
+    ASSERT_EQ(mat_mul_vec(a.data(), b.data(), column.data(), ra, ca), MAT_OK);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": " << ra << "x" << ca << "x" << cb);
+    EXPECT_EQ(plain::bits_of(product), expected);
+    EXPECT_EQ(plain::bits_of(transposed), expected);
+    EXPECT_EQ(plain::bits_of(column), plain::bits_of(plain::mul(a, ra, ca, Block(b.begin(), b.begin() + ca), 1)));
+  }
+}
+
+TEST(Matrix, InvertKeepsTheBitsOfTheEliminationForDiagonalAndGeneralMatrices) {
+  // Diagonal matrices take a shorter road when their off-diagonal elements are +0 and
+  // their pivots positive; every other sign, zero, tiny, huge or non-finite element must
+  // give what the elimination gives.
+  std::mt19937 random(5);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float pivots[] = {2000010.0f, 15.7f, 1.0f, -4.0f, 0.0f, -0.0f, 1e-39f, 3e-39f, 3e38f, inf,
+                          std::numeric_limits<float>::quiet_NaN()};
+  for (int round = 0; round < 800; round++) {
+    const int n = 1 + int(random() % 9);
+    Block a(size_t(n * n));
+    const bool diagonal = round % 4 != 3;
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < n; j++) {
+        float& v = a[size_t(i * n + j)];
+        if (i == j) v = random() % 3 ? std::uniform_real_distribution<float>(0.5f, 3e6f)(random)
+                                     : pivots[random() % 11];
+        else if (diagonal) v = random() % 25 ? 0.0f : (random() % 2 ? -0.0f : 1e-30f);
+        else v = plain::awkward_value(random, false);
+      }
+    Block expected;
+    const int status = plain::invert(a, n, expected);
+    Block inv(size_t(n * n), -9.0f);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", n " << n);
+    ASSERT_EQ(mat_invert(a.data(), n, inv.data()), status);
+    EXPECT_EQ(plain::bits_of(inv), plain::bits_of(expected));
   }
 }
 
