@@ -6,6 +6,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_ask.H>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 void gui_native_message(const char* title, const char* text) {
@@ -141,15 +143,48 @@ class KeepCurrentDirectory {
   int fd_;
 };
 
+Fl_File_Input* find_name_field(Fl_Widget* w) {
+  if (auto* field = dynamic_cast<Fl_File_Input*>(w)) return field;
+  if (Fl_Group* g = w->as_group())
+    for (int i = 0; i < g->children(); ++i)
+      if (Fl_File_Input* field = find_name_field(g->child(i))) return field;
+  return nullptr;
+}
+
+// FLTK's chooser shows the folder selected in its name field, and a name typed over that
+// selection is taken as relative to the process and garbled as it is typed. The field starts
+// with the folder and the cursor after it, so that a typed name lands in the folder shown.
+void start_name_field(const char* title, const std::string& folder) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (!w->label() || std::strcmp(w->label(), title) != 0) continue;
+    if (Fl_File_Input* field = find_name_field(w)) {
+      std::string text = folder == "/" ? folder : folder + "/";
+      field->value(text.c_str());
+      field->position(field->size(), field->size());
+      return;
+    }
+  }
+}
+
+std::string current_directory() {
+  char buffer[PATH_MAX + 1];
+  return getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
 }  // namespace
 
 int gui_native_file(const std::string& directory, const std::string& filter, std::string* path) {
   KeepCurrentDirectory keep;
   std::string start = directory;
   for (;;) {
-    Fl_File_Chooser chooser(start.c_str(), filter.c_str(), Fl_File_Chooser::CREATE, "Open");
+    // FLTK's chooser takes a typed name relative to the process's directory: stand in the
+    // shown folder while it is open (the directory is given back on return).
+    if (chdir(start.c_str()) != 0) start = ".";
+    const std::string folder = current_directory();
+    Fl_File_Chooser chooser(folder.c_str(), filter.c_str(), Fl_File_Chooser::CREATE, "Open");
     chooser.preview(0);
     chooser.show();
+    start_name_field("Open", folder);
     // FLTK's nested loop: the idle function does not run while the chooser is open.
     while (chooser.shown()) Fl::wait();
     const char* value = chooser.value();

@@ -1,0 +1,206 @@
+// Message box, list dialog, file dialog, menu and close box for real.
+#include "tests/platform/gui/display/display_fixture.h"
+
+#include "platform/gui/gui_fltk_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  int idle_calls = 0;
+  std::vector<GuiElement*> elements;
+  int list_x = -1, list_y = -1, list_w = 0, list_h = 0;
+};
+Seen g_seen;
+
+int count_idle() {
+  ++g_seen.idle_calls;
+  // While the list dialog is open it is FLTK's first window: note where it stands.
+  Fl_Window* top = Fl::first_window();
+  if (top && top->label() && std::strcmp(top->label(), "Capture Device Selection") == 0) {
+    g_seen.list_x = top->x();
+    g_seen.list_y = top->y();
+    g_seen.list_w = top->w();
+    g_seen.list_h = top->h();
+  }
+  return GUI_CONTINUE;
+}
+
+int on_element(GuiElement* e) {
+  g_seen.elements.push_back(e);
+  return GUI_CONTINUE;
+}
+
+int on_close(GuiElement* e) {
+  g_seen.elements.push_back(e);
+  return GUI_CLOSE;
+}
+
+class Dialogs : public DisplayGui {
+ protected:
+  void SetUp() override {
+    DisplayGui::SetUp();
+    g_seen = Seen{};
+  }
+};
+
+// Waits for the window with this exact title, gives it the keyboard, then presses the keys.
+std::string keys_to(const std::string& title, const std::string& keys) {
+  return "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus; sleep 0.4; "
+         "xdotool key --delay 100 " + keys;
+}
+
+TEST_F(Dialogs, MessageBoxIsModalAndTheIdleFunctionWaits) {
+  gui_register_callback(GUI_IDLE_NAME, count_idle);
+  in_background(keys_to("Error!", "Return"));
+  gui_show_message("Error!", "No Capture Device available!");
+  EXPECT_EQ(g_seen.idle_calls, 0);
+}
+
+TEST_F(Dialogs, ListDialogKeepsTheIdleFunctionAndReturnsTheChoice) {
+  GuiElement* button = gui_create_button("Behind", "behind_cb");
+  gui_register_callback("behind_cb", on_element);
+  GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, nullptr));
+  show(dialog, 10, 10);
+  gui_register_callback(GUI_IDLE_NAME, count_idle);
+  const char* items[] = {"0 - first camera", "1 - second camera", "2 - third camera"};
+
+  // A click on the main window while the list is open reaches nothing; Down then Enter picks
+  // the item after the initial one.
+  in_background("xdotool search --sync --onlyvisible --name '^Capture Device Selection$'; sleep 0.3; "
+                "xdotool mousemove " + std::to_string(screen_x(button) + 5) + " " +
+                std::to_string(screen_y(button) + 5) + " click 1; sleep 0.3; " +
+                keys_to("Capture Device Selection", "Down Return"));
+  int chosen = gui_list_dialog(1, "Capture Device Selection", 3, items, 1, 40, 10, nullptr);
+  EXPECT_EQ(chosen, 1);
+  EXPECT_GT(g_seen.idle_calls, 0);
+  EXPECT_TRUE(g_seen.elements.empty());
+  // Centred on the screen.
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  EXPECT_NEAR(g_seen.list_x + g_seen.list_w / 2, sx + sw / 2, 2);
+  EXPECT_NEAR(g_seen.list_y + g_seen.list_h / 2, sy + sh / 2, 2);
+}
+
+TEST_F(Dialogs, ListDialogAcceptedUntouchedGivesTheInitialItemAndEscapeCancels) {
+  const char* items[] = {"Format...", "Source..."};
+  in_background(keys_to("Capture Device Selection", "Return"));
+  EXPECT_EQ(gui_list_dialog(1, "Capture Device Selection", 2, items, 2, 20, 10, nullptr), 1);
+  in_background(keys_to("Capture Device Selection", "Escape"));
+  EXPECT_EQ(gui_list_dialog(1, "Capture Device Selection", 2, items, 1, 20, 10, nullptr), GUI_CANCEL);
+}
+
+class FileDialog : public Dialogs {
+ protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    char pattern[] = "/tmp/talmora_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    FILE* f = std::fopen((dir_ + "/clip.avi").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    gui_register_callback(GUI_IDLE_NAME, count_idle);
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/clip.avi").c_str());
+    rmdir(dir_.c_str());
+    Dialogs::TearDown();
+  }
+  std::string current_directory() {
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? cwd : "";
+  }
+  std::string dir_, cwd_;
+};
+
+TEST_F(FileDialog, AnExistingFileGivesZeroAndItsFullPath) {
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s\\*.*", dir_.c_str());  // a backslash separates too
+  in_background(keys_to("Open", "c l i p period a v i Return"));  // typed after the folder
+  EXPECT_EQ(gui_file_dialog(path), 0);
+  EXPECT_EQ(std::string(path), dir_ + "/clip.avi");
+  EXPECT_EQ(current_directory(), cwd_);
+  EXPECT_EQ(g_seen.idle_calls, 0);
+}
+
+TEST_F(FileDialog, ANewFileIsAcceptedAfterTheQuestionAndGivesOne) {
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  in_background(keys_to("Open", "n e w period t i f Return") + "; sleep 0.5; " +
+                keys_to("Open", "Return"));
+  EXPECT_EQ(gui_file_dialog(path), 1);
+  EXPECT_EQ(std::string(path), dir_ + "/new.tif");
+  EXPECT_EQ(current_directory(), cwd_);
+}
+
+TEST_F(FileDialog, CancelLeavesTheBuffer) {
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string before = path;
+  in_background(keys_to("Open", "Escape"));
+  EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
+  EXPECT_EQ(std::string(path), before);
+}
+
+TEST_F(Dialogs, MenuItemsReachTheirCallbacksAndInactiveOnesAreSkipped) {
+  GuiElement* one = gui_create_menu_item("One", "one_cb");
+  GuiElement* two = gui_create_menu_item("Two", "two_cb");
+  gui_set_attribute(one, "ACTIVE", "NO");
+  gui_register_callback("one_cb", on_element);
+  gui_register_callback("two_cb", on_element);
+  gui_set_handle("test_menu",
+                 gui_create_menu(gui_create_submenu("File", gui_create_menu(one, gui_create_separator(), two, nullptr)),
+                                 nullptr));
+  GuiElement* dialog = gui_create_dialog(gui_create_vbox(gui_create_label("body"), nullptr));
+  gui_set_attribute(dialog, "MENU", "test_menu");
+  gui_set_attribute(dialog, "RASTERSIZE", "200x100");
+  show(dialog, 30, 30);
+  Fl_Window* window = dialog->native_dialog->window;
+  // An open menu runs FLTK's own loop until it closes: the keys come from another process.
+  in_background("sleep 0.7; xdotool key Down; sleep 0.3; xdotool key Return");
+  xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
+          " click 1");
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{two}));
+}
+
+TEST_F(Dialogs, TheCloseBoxRunsCloseCbAndEndsTheLoop) {
+  GuiElement* dialog = gui_create_dialog(gui_create_label("close me"));
+  gui_set_attribute(dialog, "CLOSE_CB", "exit_cb");
+  gui_register_callback("exit_cb", on_close);
+  show(dialog, 50, 50);
+  // What a window manager sends when its close box is pressed.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = fl_xid(dialog->native_dialog->window);
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev);
+  XFlush(d);
+  XCloseDisplay(d);
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{dialog}));
+  EXPECT_FALSE(gui_script_visible(dialog));
+}
+
+}  // namespace
