@@ -49,19 +49,13 @@ void list_cancel(Fl_Widget*, void* data) {
   c->done = true;
 }
 
-int dialog_char_width() {
-  fl_font(FL_HELVETICA, 14);
-  return std::max(1, static_cast<int>(fl_width("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") / 52 + 0.5));
-}
-
 }  // namespace
 
 int gui_native_list(const char* title, int count, const char* const* items, int initial,
                     int width, int lines) {
   // The list is width x 5 by lines x 9 + 4 in quarter-character and eighth-character units.
-  const int cw = dialog_char_width();
-  fl_font(FL_HELVETICA, 14);
-  const int ch = fl_height();
+  const int cw = gui_char_width();
+  const int ch = gui_char_height();
   const int list_w = std::max(60, width * 5 * cw / 4);
   const int list_h = std::max(40, (lines * 9 + 4) * ch / 8);
   const int pad = 10, button_w = 90, button_h = 28;

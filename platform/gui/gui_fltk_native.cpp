@@ -27,11 +27,19 @@ bool g_open = false;
 bool g_display_opened = false;
 bool g_glut = false;
 
-// The dialogs' font; the character units of "SIZE" are measured in it.
-constexpr Fl_Font kDialogFont = FL_HELVETICA;
-constexpr int kDialogFontSize = 14;
-
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// The overlay draws GLUT's shapes into our canvases; GLUT opens no window of its own. It starts
+// once, with the first canvas: by then the display's GL driver is loaded for FLTK too, so
+// GLUT's own connection closing at exit does not unload it under the leak checker.
+void start_glut() {
+  if (g_glut) return;
+  int argc = 1;
+  char name[] = "talmora";
+  char* argv[] = {name, nullptr};
+  glutInit(&argc, argv);
+  g_glut = true;
+}
 
 // "COURIER_NORMAL_10": face, style and size in points.
 void apply_font(Fl_Widget* w, const char* font) {
@@ -87,10 +95,8 @@ void leaf_size(GuiElement* e, const GuiMetrics& m, int* w, int* h) {
 
 GuiMetrics dialog_metrics() {
   GuiMetrics m;
-  fl_font(kDialogFont, kDialogFontSize);
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  m.char_width = std::max(1, static_cast<int>(fl_width(alphabet) / 52 + 0.5));
-  m.char_height = std::max(1, fl_height());
+  m.char_width = gui_char_width();
+  m.char_height = gui_char_height();
   m.frame_border = 2;
   m.leaf_size = leaf_size;
   return m;
@@ -206,6 +212,8 @@ void make_widget(GuiElement* e) {
       if (!Fl_Gl_Window::can_do(format) || !c->mode(format)) {
         std::fputs("No appropriate pixel format\n", stderr);
         c->usable = false;
+      } else {
+        start_glut();
       }
       e->widget = c;
       break;
@@ -304,6 +312,17 @@ void create_dialog(GuiElement* dialog) {
 
 }  // namespace
 
+int gui_char_width() {
+  fl_font(kDialogFont, kDialogFontSize);
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return std::max(1, static_cast<int>(fl_width(alphabet) / 52 + 0.5));
+}
+
+int gui_char_height() {
+  fl_font(kDialogFont, kDialogFontSize);
+  return std::max(1, fl_height());
+}
+
 void gui_fltk_layout(GuiElement* dialog) {
   GuiNativeDialog* n = dialog->native_dialog;
   if (!n) return;
@@ -326,14 +345,6 @@ bool gui_native_open() {
     fl_open_display(display);
     fl_close = fl_ok;  // the message box's one button reads "OK"
     g_display_opened = true;
-  }
-  // The overlay draws GLUT's shapes into our canvases; GLUT opens no window of its own.
-  if (!g_glut) {
-    int argc = 1;
-    char name[] = "talmora";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    g_glut = true;
   }
   g_open = true;
   return true;

@@ -60,6 +60,13 @@ class GuiGlCanvas : public Fl_Gl_Window {
   int reported_w = -1, reported_h = -1;
 };
 
+// The dialogs' font, near the size of the usual desktop dialog font; "SIZE" counts in its
+// average character width and its height.
+constexpr Fl_Font kDialogFont = FL_HELVETICA;
+constexpr int kDialogFontSize = 12;
+int gui_char_width();
+int gui_char_height();
+
 // Lays out a shown dialog's widgets for its window's present size.
 void gui_fltk_layout(GuiElement* dialog);
 

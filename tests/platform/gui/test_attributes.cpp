@@ -45,6 +45,8 @@ struct InheritCase {
   bool inherited;
 };
 
+void PrintTo(const InheritCase& c, std::ostream* out) { *out << c.name; }
+
 class Inheritance : public ScriptedGui, public ::testing::WithParamInterface<InheritCase> {};
 
 TEST_P(Inheritance, FromTheDialogThroughTwoBoxes) {

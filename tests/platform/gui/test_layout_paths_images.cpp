@@ -111,6 +111,8 @@ struct SplitCase {
   const char* filter;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << '"' << c.buffer << '"'; }
+
 class FileStart : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(FileStart, SplitsAtTheLastSeparator) {
@@ -141,6 +143,8 @@ struct ColorCase {
   bool ok;
   int r, g, b;
 };
+
+void PrintTo(const ColorCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class ColorText : public ::testing::TestWithParam<ColorCase> {};
 
