@@ -1,9 +1,9 @@
 #include "core/contour_trace.h"
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/byte_masks.h"
 #include "core/frame.h"
 
 namespace {
@@ -29,22 +29,6 @@ int next_look(int k, int p) {
 }
 
 enum class TraceEnd { closed, border_hit, isolated, overflow };
-
-// The raster scan looks at eight pixels at a time for left edges of blobs (an object
-// pixel after a background pixel). zero_bytes gives 0x80 in every byte of x that is 0 and
-// 0 in the others; the sums cannot carry from one byte into the next.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "byte k of a loaded word is pixel k");
-
-inline std::uint64_t zero_bytes(std::uint64_t x) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((x & low7) + low7) | x | low7);
-}
-
-inline std::uint64_t load8(const unsigned char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return x;
-}
 
 // Walks along the edge of the blob whose start pixel is (row, col), appending every pixel
 // stepped on to list.
@@ -184,17 +168,18 @@ int trace_contours(const Image* binary, MarkerCandidate** contours, int* count, 
       list->clear();
     }
   };
+  // Left edges of blobs, sixteen pixels at a time: an object pixel after a background one.
   for (int i = g_border; i < h - g_border && *count < max_contours; i++) {
     const unsigned char* row = g_binary_pixels + i * w;
-    int j = g_border;
-    // Whole words while they stay within the row.
-    for (; j + 8 <= w && j + 8 <= last_col + 1 && *count < max_contours; j += 8) {
-      std::uint64_t edges = zero_bytes(load8(row + j)) & ~zero_bytes(load8(row + j - 1));
-      for (; edges != 0 && *count < max_contours; edges &= edges - 1)
-        try_start(i, j + (__builtin_ctzll(edges) >> 3));
+    unsigned before = row[g_border - 1] == 0 ? 1u : 0u;  // pixel j - 1 is an object pixel
+    for (int j = g_border; j <= last_col && *count < max_contours; j += byte_masks::kWidth) {
+      const unsigned object =
+          byte_masks::equal_mask(row, j, w, 0) & byte_masks::low_bits(last_col - j + 1);
+      for (unsigned edges = byte_masks::run_starts(object, before); edges != 0 && *count < max_contours;
+           edges &= edges - 1)
+        try_start(i, j + byte_masks::lowest_bit(edges));
+      before = byte_masks::carry_out(object);
     }
-    for (; j <= last_col && *count < max_contours; j++)
-      if (row[j] == 0 && row[j - 1] != 0) try_start(i, j);
   }
   return *count > 0 ? 1 : 0;
 }

@@ -54,7 +54,7 @@ void track_markers(Image* binary, MarkerCandidate** candidates, int* count, int 
   const int w = binary->width, h = binary->height;
   g_frame_width = w;
   g_frame_height = h;
-  std::memset(g_visited_map, 0, size_t(w) * size_t(h));
+  // The tracer clears the visited map itself, first thing, so only the mark map is cleared here.
   std::memset(g_mark_map, 0, size_t(w) * size_t(h));
 
   if (g_tracking_initialized == 0) {

@@ -413,7 +413,8 @@ TEST_F(ContourTrace, MatchesThePlainRulesOnRandomBlobs) {
   std::mt19937 random(11);
   for (int round = 0; round < 300; round++) {
     SCOPED_TRACE(round);
-    const int w = 24 + int(random() % 40), h = 24 + int(random() % 30);
+    // Widths below, at and above the scan's sixteen pixels, and rows that end mid-word.
+    const int w = 9 + int(random() % 55), h = 24 + int(random() % 30);
     ImagePtr image = make_binary(w, h);
     // A few overlapping rectangles and single pixels: corners, notches, diagonal joints.
     const int parts = 1 + int(random() % 12);
