@@ -36,8 +36,10 @@ GuiButton::GuiButton(GuiElement* e, int x, int y, int w, int h) : Fl_Button(x, y
 
 void GuiButton::draw() {
   const bool down = value() != 0;
-  const Fl_Color face = down ? selection_color() : color();
+  Fl_Color face = down ? selection_color() : color();
   draw_box(down ? (down_box() ? down_box() : fl_down(box())) : box(), face);
+  // An inactive control's face is drawn a shade off; the picture's background follows it.
+  if (!active_r()) face = fl_inactive(face);
   // The picture is looked up each time it is drawn, so a name may be bound later.
   GuiElement* image = nullptr;
   if (!active_r()) image = gui_image_named(gui_get_attribute(element, "IMINACTIVE"));

@@ -214,13 +214,14 @@ TEST_F(Display, BgcolorPixelsShowTheButtonFace) {
   GuiElement* button = gui_create_button("", nullptr);
   gui_set_attribute(button, "IMAGE", "test_active");
   gui_set_attribute(button, "IMINACTIVE", "test_inactive");
+  gui_set_attribute(button, "RASTERSIZE", "61x41");  // room for face around the picture
   GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, nullptr));
   show(dialog, 120, 120);
   const int cx = screen_x(button) + button->w / 2;
   const int cy = screen_y(button) + button->h / 2;
   // Centre of the picture, a BGCOLOR pixel of the picture, and the face outside the picture.
   EXPECT_EQ(pixel(cx, cy), (ScreenPixel{255, 0, 0}));
-  ScreenPixel face = pixel(screen_x(button) + 4, cy);
+  ScreenPixel face = pixel(screen_x(button) + 8, cy);
   ScreenPixel background_pixel = pixel(cx - 9, cy - 9);  // inside the 23 x 23, outside the square
   EXPECT_EQ(background_pixel, face);
   EXPECT_NE(face, (ScreenPixel{0, 0, 0}));
@@ -228,7 +229,7 @@ TEST_F(Display, BgcolorPixelsShowTheButtonFace) {
   gui_set_attribute(button, "ACTIVE", "NO");
   pump(0.3);
   EXPECT_EQ(pixel(cx, cy), (ScreenPixel{0, 0, 255}));
-  EXPECT_EQ(pixel(cx - 9, cy - 9), pixel(screen_x(button) + 4, cy));
+  EXPECT_EQ(pixel(cx - 9, cy - 9), pixel(screen_x(button) + 8, cy));
 }
 
 }  // namespace
