@@ -142,8 +142,9 @@ int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
 
   if (lo > hi) return 1;
   // Minor moves before step lo, and the error term there; from then on plain stepping.
+  // A line that starts inside the frame (lo = 0) makes none: N / 2N is 0.
   using i128 = __int128;
-  long long moves = (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
+  long long moves = lo == 0 ? 0 : (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
   i128 err = i128(2) * small_n - big_n + i128(2) * small_n * lo - i128(2) * big_n * moves;
   long long major = major0 + major_step * lo;
   long long minor = minor0 + minor_step * moves;

@@ -52,11 +52,18 @@ int farthest_from_segment(int n, const double x[], const double y[], int first, 
     }
   } else {
     // A closed contour: its first and last points coincide, so measure from the start.
+    // The square root rounds monotonically, so a squared distance at or below the best
+    // one's square cannot give a larger root: only the others need theirs.
+    double best_squared = 0.0;
     for (int i = first + 1; i < last; i++) {
-      const double d = distance_between(x[i], y[i], sx, sy);
+      const double dx = x[i] - sx, dy = y[i] - sy;
+      const double squared = dx * dx + dy * dy;
+      if (squared <= best_squared) continue;
+      const double d = std::sqrt(squared);
       if (d > best) {
         best = d;
         best_index = i;
+        best_squared = squared;
       }
     }
   }

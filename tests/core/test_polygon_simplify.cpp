@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "core/polygon_simplify.h"
 #include "tests/core/shape_fixture.h"
@@ -64,6 +69,69 @@ TEST(FarthestFromSegment, TiesAndNothingAboveZero) {
     ASSERT_EQ(farthest_from_segment(3, x, y, 0, 2, &index, &d), 0);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(d, 0.0);
+  }
+}
+
+// The distance rule with a square root for every point, as written.
+void plain_farthest(const std::vector<double>& x, const std::vector<double>& y, int first, int last,
+                    int* index, double* distance) {
+  auto between = [](double x0, double y0, double x1, double y1) {
+    const double dx = x0 - x1, dy = y0 - y1;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  const double sx = x[size_t(first)], sy = y[size_t(first)], ex = x[size_t(last)], ey = y[size_t(last)];
+  const double len = std::sqrt((ex - sx) * (ex - sx) + (ey - sy) * (ey - sy));
+  *index = 0;
+  *distance = 0.0;
+  for (int i = first + 1; i < last; i++) {
+    const double px = x[size_t(i)], py = y[size_t(i)];
+    double d;
+    if (len > 1e-5) {
+      const double ax = px - sx, ay = py - sy;
+      const double t = ax * ((ex - sx) / len) + ay * ((ey - sy) / len);
+      if (std::fabs(t) < 1e-5) d = between(px, py, sx, sy);
+      else if (t > len - 1e-5) d = between(px, py, ex, ey);
+      else d = std::fabs(ax * (-(ey - sy) / len) + ay * ((ex - sx) / len));
+    } else {
+      d = between(px, py, sx, sy);
+    }
+    if (d > *distance) {
+      *distance = d;
+      *index = i;
+    }
+  }
+}
+
+TEST(FarthestFromSegment, MatchesThePlainRuleBitForBit) {
+  // Closed runs (first and last point equal) and open segments over pixel coordinates,
+  // which tie often, and over fractional ones that differ only in the last bits, with an
+  // occasional NaN.
+  std::mt19937 random(17);
+  for (int round = 0; round < 2000; round++) {
+    const int n = 2 + int(random() % 40);
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+      if (round % 2) {
+        x[size_t(i)] = double(random() % 12);
+        y[size_t(i)] = double(random() % 12);
+      } else {
+        x[size_t(i)] = 100.0 + std::ldexp(double(random() % 64), -50);
+        y[size_t(i)] = std::uniform_real_distribution<double>(-50, 50)(random);
+      }
+      if (random() % 97 == 0) x[size_t(i)] = std::numeric_limits<double>::quiet_NaN();
+    }
+    const int first = int(random() % unsigned(n - 1));
+    const int last = first + 1 + int(random() % unsigned(n - 1 - first));
+    if (round % 3 == 0) {
+      x[size_t(last)] = x[size_t(first)];
+      y[size_t(last)] = y[size_t(first)];
+    }
+    int index = -1, expected_index = -1;
+    double d = -1, expected = -1;
+    ASSERT_EQ(farthest_from_segment(n, x.data(), y.data(), first, last, &index, &d), 0);
+    plain_farthest(x, y, first, last, &expected_index, &expected);
+    EXPECT_EQ(index, expected_index) << "round " << round;
+    EXPECT_EQ(std::memcmp(&d, &expected, sizeof d), 0) << "round " << round;
   }
 }
 
