@@ -98,6 +98,11 @@ int GuiValuator::handle(int event) {
 GuiGlCanvas::GuiGlCanvas(GuiElement* e, int x, int y, int w, int h)
     : Fl_Gl_Window(x, y, w, h), element(e) {}
 
+void GuiGlCanvas::show() {
+  // Without a pixel format the canvas stays an empty area of its dialog.
+  if (usable) Fl_Gl_Window::show();
+}
+
 void GuiGlCanvas::flush() {
   // The program's repaint swaps the buffers itself; FLTK's own flush would swap once more.
   if (!usable) return;

@@ -49,6 +49,7 @@ class GuiValuator : public Fl_Slider {
 class GuiGlCanvas : public Fl_Gl_Window {
  public:
   GuiGlCanvas(GuiElement* element, int x, int y, int w, int h);
+  void show() override;
   void flush() override;
   void draw() override;
   int handle(int event) override;

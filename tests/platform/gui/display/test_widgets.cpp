@@ -1,6 +1,8 @@
 // Widgets, canvases and pointer input for real.
 #include "tests/platform/gui/display/display_fixture.h"
 
+#include "platform/gui/gui_fltk_widgets.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <GL/gl.h>
@@ -107,6 +109,32 @@ TEST_F(Display, CanvasClearColourReadsBack) {
   EXPECT_EQ(g_seen.canvas_pixel, (std::vector<unsigned char>{0, 128, 255, 255}));
   pump(0.2);
   EXPECT_EQ(pixel(screen_x(canvas) + 50, screen_y(canvas) + 40), (ScreenPixel{0, 128, 255}));
+}
+
+int read_viewport(GuiElement* canvas) {
+  gl_canvas_make_current(canvas);
+  GLint v[4] = {-1, -1, -1, -1};
+  glGetIntegerv(GL_VIEWPORT, v);
+  g_seen.values.assign(v, v + 4);
+  gl_canvas_swap_buffers(canvas);
+  return GUI_CONTINUE;
+}
+
+TEST_F(Display, WithoutResizeCbTheCanvasOnlySetsItsViewport) {
+  gui_register_callback("viewport_cb", read_viewport);
+  GuiElement* small = gl_canvas_create("viewport_cb");
+  gui_set_attribute(small, "RASTERSIZE", "40x30");
+  GuiElement* dialog = gui_create_dialog(gui_create_hbox(small, nullptr));
+  gui_set_attribute(dialog, "RASTERSIZE", "200x100");
+  show(dialog, 70, 70);
+  ASSERT_TRUE(run_until([] { return g_seen.values.size() == 4; }));
+  // The canvas expands to the dialog's client area; its viewport follows its size.
+  EXPECT_EQ(g_seen.values, (std::vector<double>{0, 0, 200, 100}));
+  // A new size after the context exists: only the canvas's own handling can set this.
+  g_seen.values.clear();
+  dialog->native_dialog->window->size(300, 150);
+  ASSERT_TRUE(run_until([] { return g_seen.values.size() == 4 && g_seen.values[2] == 300; }));
+  EXPECT_EQ(g_seen.values, (std::vector<double>{0, 0, 300, 150}));
 }
 
 TEST_F(Display, AButtonClickReachesItsNamedCallback) {
