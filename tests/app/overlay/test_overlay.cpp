@@ -291,6 +291,29 @@ TEST_F(Overlay, TheLightStaysInForceInLaterRepaintsThoughNoLongerValid) {
   EXPECT_EQ(count(Area{0, 0, W, H}, blue_hue), 0);
 }
 
+// The first light of the candidates is the yellow sphere; a second one only moves the light.
+TEST_F(Overlay, OfTwoLightMarkersTheLaterOneMovesTheLight) {
+  const Marker other_light{20, pose(20, -25, -30, 60, 50, 400)};
+  show({kPairLight, other_light, kPairCube});
+  MarkerCandidate* lights[2] = {candidate_of(kPairLight), candidate_of(other_light)};
+  ASSERT_NE(lights[0], nullptr);
+  ASSERT_NE(lights[1], nullptr);
+  ASSERT_NE(candidate_of(kPairCube), nullptr);
+  const Marker* first = index_of(lights[0]) < index_of(lights[1]) ? &kPairLight : &other_light;
+  const Marker* second = first == &kPairLight ? &other_light : &kPairLight;
+  read_left();
+  const double sphere_centre[3] = {0, 0, 14};
+  const double sphere_size[3] = {10, 10, 10};
+  const Area sphere = box_area(first->pose, sphere_centre, sphere_size, 1);
+  auto yellow = [](Rgb p) { return p == kYellow; };
+  EXPECT_GT(count(sphere, yellow), 30);
+  EXPECT_EQ(count_outside(sphere, yellow), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(g_light_position[i], second->pose.t[i], 0.05 * second->pose.t[2]) << i;
+  const Area cube_area = box_area(kPairCube.pose, kCubeCentre, kCubeSize, 1);
+  EXPECT_GT(count(cube_area, [](Rgb p) { return magenta_hue(p) && !(p == kMagenta); }), 50);
+}
+
 TEST_F(Overlay, TorusMarkerShowsCyan) {
   show({kTorus});
   ASSERT_NE(candidate_of(kTorus), nullptr);
