@@ -1,0 +1,187 @@
+// A new user's first session with the real program: the sample video opened from the menu,
+// the three switches on, a few seconds of the left view recorded, a snapshot saved, "Exit".
+// The files are then checked as a user's other tools would read them.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/imaging/image_file.h"
+#include "tests/e2e/app_session.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3;
+using Frame = std::vector<unsigned char>;  // packed R, G, B, top row first
+
+void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Every frame of a video or image file as ffmpeg decodes it.
+std::vector<Frame> decode_all(const std::string& path) {
+  std::vector<Frame> frames;
+  FILE* pipe = popen(("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -").c_str(), "r");
+  if (pipe == nullptr) return frames;
+  Frame frame(kFrameBytes);
+  while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) frames.push_back(frame);
+  pclose(pipe);
+  return frames;
+}
+
+// The first frame of frames equal to f, or -1.
+int index_of(const std::vector<Frame>& frames, const Frame& f) {
+  for (size_t i = 0; i < frames.size(); i++)
+    if (frames[i] == f) return int(i);
+  return -1;
+}
+
+std::string probe_field(const std::string& path, const char* entries) {
+  std::string out = shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries " +
+                          std::string(entries) + " -of default=nw=1:nk=1 '" + path + "'");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Where the program was told to find the PNG writer in its "Format Selection" list.
+int format_item(const char* name) {
+  img_register_avi_format();  // as the program does before any file operation
+  const char* names[50];
+  int count = 0;
+  img_format_list(names, &count);
+  for (int i = 0; i < count; i++)
+    if (std::string(names[i]) == name) return i;
+  return -1;
+}
+
+// A message box or question of the program answered with Return (its only button, or "Yes");
+// false if none came.
+bool answer_box(const char* title) {
+  for (int tries = 0; tries < 50; tries++) {
+    std::string id = shell(std::string("xdotool search --onlyvisible --name '^") + title + "$' 2>/dev/null");
+    if (!id.empty()) {
+      shell("xdotool windowfocus --sync " + std::to_string(std::strtoul(id.c_str(), nullptr, 10)) +
+            " key Return");
+      pause_s(0.3);
+      return true;
+    }
+    pause_s(0.1);
+  }
+  return false;
+}
+
+bool saturated(const unsigned char* p) {
+  int hi = std::max({p[0], p[1], p[2]});
+  int lo = std::min({p[0], p[1], p[2]});
+  return hi - lo > 80;
+}
+
+struct Dir {
+  std::string path;
+  Dir() {
+    char pattern[] = "/tmp/talmora-session-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~Dir() {
+    if (::testing::Test::HasFailure())
+      std::fprintf(stderr, "kept %s; the program's standard error:\n%s\n", path.c_str(),
+                   shell("cat " + path + "/talmora.err").c_str());
+    else
+      shell("rm -rf " + path);
+  }
+};
+
+TEST(NewUserSession, OpensTheSampleProcessesRecordsSnapsAndExits) {
+  std::vector<Frame> sample = decode_all(TALMORA_SAMPLE_VIDEO);
+  ASSERT_GT(sample.size(), 100u) << "the sample video is not readable";
+  for (const Frame& f : sample)
+    for (size_t i = 0; i < f.size(); i += 3) ASSERT_FALSE(saturated(&f[i])) << "the sample is grey";
+  const int png_item = format_item("PNG");
+  ASSERT_GE(png_item, 0);
+
+  Dir dir;
+  // The user keeps the sample in the folder they start the program from.
+  shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir.path + "/markers.avi");
+  AppSession app(dir.path);
+  ASSERT_TRUE(app.started()) << "no window titled Talmora";
+
+  app.menu("Capture", 1);  // "Open Input Video File..."
+  app.answer_file("markers.avi");
+  pause_s(0.5);
+  for (int item = 1; item <= 3; item++) app.menu("Process", item);  // user1, user2, user3
+  pause_s(1.0);
+
+  std::vector<Window> views = app.views();
+  ASSERT_EQ(views.size(), 2u);
+  // The processed frame: black and white only, and both of them.
+  Frame right = app.view_pixels(views[1], kWidth, kHeight);
+  ASSERT_EQ(right.size(), kFrameBytes);
+  int black = 0, white = 0, other = 0;
+  for (size_t i = 0; i < right.size(); i += 3) {
+    bool grey = right[i] == right[i + 1] && right[i] == right[i + 2];
+    if (grey && right[i] == 0) black++;
+    else if (grey && right[i] == 255) white++;
+    else other++;
+  }
+  EXPECT_EQ(other, 0) << "right view pixels neither black nor white";
+  EXPECT_GT(black, 1000);
+  EXPECT_GT(white, 1000);
+  // Objects over the markers: the frame is grey, so colour comes only from the overlay.
+  Frame left = app.view_pixels(views[0], kWidth, kHeight);
+  ASSERT_EQ(left.size(), kFrameBytes);
+  int coloured = 0;
+  for (size_t i = 0; i < left.size(); i += 3) coloured += saturated(&left[i]);
+  EXPECT_GT(coloured, 500) << "no objects drawn over the markers";
+
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("left.avi");
+  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);  // "AVI"
+  pause_s(3.0);
+  app.menu("File", 1);  // again: the recording stops
+  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+
+  app.menu("File", 3);  // "Save Left Image..."
+  app.answer_file("snapshot.png");
+  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  app.answer_list(png_item);
+  pause_s(0.5);
+
+  app.menu("File", 5);  // "Exit"
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(10, &code)) << "\"Exit\" did not end the program";
+  EXPECT_EQ(code, 0);
+
+  const std::string video = dir.path + "/left.avi";
+  EXPECT_EQ(probe_field(video, "stream=r_frame_rate"), "15/1");
+  std::string counts = probe_field(video, "stream=nb_frames,nb_read_frames");
+  int in_header = 0, decoded = 0;
+  std::istringstream(counts) >> in_header >> decoded;
+  EXPECT_GT(in_header, 0);
+  EXPECT_EQ(decoded, in_header) << "the container's count and the frames in it differ";
+  EXPECT_EQ(shell("ffmpeg -v error -i " + video + " -f null - 2>&1"), "");
+
+  // The left recording holds the colour frames without the overlay, in the video's order.
+  std::vector<Frame> recorded = decode_all(video);
+  ASSERT_EQ(int(recorded.size()), in_header);
+  int first = index_of(sample, recorded[0]);
+  ASSERT_GE(first, 0) << "the first recorded frame is no frame of the sample";
+  for (size_t i = 0; i < recorded.size(); i++)
+    ASSERT_TRUE(recorded[i] == sample[(size_t(first) + i) % sample.size()]) << "recorded frame " << i;
+
+  const std::string png = dir.path + "/snapshot.png";
+  EXPECT_EQ(probe_field(png, "stream=codec_name,width,height"), "png\n320\n240");
+  std::vector<Frame> snapshot = decode_all(png);
+  ASSERT_EQ(snapshot.size(), 1u);
+  EXPECT_GE(index_of(sample, snapshot[0]), 0) << "the snapshot is not a frame of the sample";
+}
+
+}  // namespace
