@@ -114,6 +114,8 @@ void gui_register_callback(const char* name, std::nullptr_t);
 // Runs until a callback returns GUI_CLOSE or no dialog is visible; returns 0.
 int gui_main_loop();
 // x = -1 centres horizontally, y = -1 vertically. GUI_OK, or GUI_ERROR when it cannot be shown.
+// A dialog's "RASTERSIZE" is its client area below the menu bar; "SHRINK" "YES" lets it be
+// smaller than its contents.
 int gui_show_dialog_at(GuiElement* dialog, int x, int y);
 // Modal box with one OK button; the idle function does not run while it is open.
 void gui_show_message(const char* title, const char* text);

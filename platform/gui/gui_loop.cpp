@@ -5,6 +5,7 @@
 #include "platform/gui/gui_script_state.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -64,7 +65,12 @@ void gui_show_message(const char* title, const char* text) {
     gui_script_state().messages.push_back(GuiScriptMessage{title ? title : "", text ? text : ""});
     return;
   }
-  if (gui_native_is_open()) gui_native_message(title ? title : "", text ? text : "");
+  if (gui_native_is_open()) {
+    gui_native_message(title ? title : "", text ? text : "");
+  } else {
+    // No display to show it on: the text must still reach the user.
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+  }
 }
 
 int gui_list_dialog(int /*mode*/, const char* title, int count, const char* const* items,

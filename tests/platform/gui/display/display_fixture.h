@@ -28,6 +28,8 @@ class DisplayGui : public ::testing::Test {
   // Shows the dialog at (x, y) and waits until its window is on the screen.
   void show(GuiElement* dialog, int x, int y);
 
+
+ public:
   // Screen position of an element's top left corner.
   static int screen_x(GuiElement* e);
   static int screen_y(GuiElement* e);

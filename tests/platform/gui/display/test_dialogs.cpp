@@ -158,6 +158,14 @@ TEST_F(FileDialog, CancelLeavesTheBuffer) {
   EXPECT_EQ(std::string(path), before);
 }
 
+void keys_when_menu_open(void*) {
+  if (Fl::grab()) {
+    DisplayGui::in_background("sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
+  } else {
+    Fl::repeat_timeout(0.05, keys_when_menu_open);
+  }
+}
+
 TEST_F(Dialogs, MenuItemsReachTheirCallbacksAndInactiveOnesAreSkipped) {
   GuiElement* one = gui_create_menu_item("One", "one_cb");
   GuiElement* two = gui_create_menu_item("Two", "two_cb");
@@ -172,8 +180,9 @@ TEST_F(Dialogs, MenuItemsReachTheirCallbacksAndInactiveOnesAreSkipped) {
   gui_set_attribute(dialog, "RASTERSIZE", "200x100");
   show(dialog, 30, 30);
   Fl_Window* window = dialog->native_dialog->window;
-  // An open menu runs FLTK's own loop until it closes: the keys come from another process.
-  in_background("sleep 0.7; xdotool key Down; sleep 0.3; xdotool key Return");
+  // An open menu runs FLTK's own loop until it closes, with the pointer grabbed: once the grab
+  // is seen the keys come from another process.
+  Fl::add_timeout(0.05, keys_when_menu_open);
   xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
           " click 1");
   ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
