@@ -1,7 +1,9 @@
-// Sixteen pixels of a byte row at a time, as a bit mask: bit k for the pixel at column
-// x + k. The tracer's raster scan looks for the left edges of blobs this way.
+// Byte rows of the binary plane and the maps, handled more than a pixel at a time. Masks
+// hold sixteen pixels, bit k for the pixel at column x + k: the tracer's raster scan looks
+// for the left edges of blobs this way.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -41,5 +43,29 @@ inline int lowest_bit(unsigned m) { return __builtin_ctz(m); }
 // The bits that start a run of set bits; carry is 1 when the pixel before x is set.
 inline unsigned run_starts(unsigned m, unsigned carry) { return m & ~((m << 1) | carry); }
 inline unsigned carry_out(unsigned m) { return (m >> (kWidth - 1)) & 1u; }
+
+// p[0 .. n-1] = v. The spans of a region fill are short: two overlapping stores of 8, 4,
+// 2 or 1 bytes set them without the call of a memset.
+inline void set_bytes(unsigned char* p, int n, unsigned char v) {
+  if (n > 16) {
+    std::memset(p, v, size_t(n));
+    return;
+  }
+  const std::uint64_t word = 0x0101010101010101ULL * v;
+  if (n >= 8) {
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    const std::uint32_t half = std::uint32_t(word);
+    std::memcpy(p, &half, 4);
+    std::memcpy(p + n - 4, &half, 4);
+  } else if (n >= 2) {
+    const std::uint16_t quarter = std::uint16_t(word);
+    std::memcpy(p, &quarter, 2);
+    std::memcpy(p + n - 2, &quarter, 2);
+  } else if (n == 1) {
+    p[0] = v;
+  }
+}
 
 }  // namespace byte_masks

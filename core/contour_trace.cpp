@@ -131,7 +131,7 @@ void mark_region(int row, int col, unsigned char label) {
     int left = seed.col, right = seed.col;
     while (left > first_col && pixel_row[left - 1] == 0 && mark_row[left - 1] != label) left--;
     while (right < last_col && pixel_row[right + 1] == 0 && mark_row[right + 1] != label) right++;
-    std::memset(mark_row + left, label, size_t(right - left + 1));
+    byte_masks::set_bytes(mark_row + left, right - left + 1, label);
 
     // Diagonal steps reach one column beyond the span on the rows above and below.
     const int from = left > first_col ? left - 1 : first_col;

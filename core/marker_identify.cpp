@@ -39,6 +39,56 @@ void mark(long long row, long long col) {
   g_mark_map[row * g_frame_width + col] = 1;
 }
 
+// The stepping of one line from a step on: the major and minor coordinates there, their
+// steps, the error term and its two corrections, and the number of steps to make.
+struct LineSteps {
+  long long major, minor, major_step, minor_step;
+  long long err, two_big, two_small;
+  long long count;
+};
+
+// A step marks its pixel and, on a thick line, the two beside it; a step away from the
+// map's edge writes all three without testing each.
+template <bool ColumnMajor, bool Thick>
+void step_line(LineSteps s) {
+  unsigned char* const map = g_mark_map;
+  const long long w = g_frame_width, h = g_frame_height;
+  for (long long i = 0; i < s.count; i++) {
+    const long long row = ColumnMajor ? s.minor : s.major;
+    const long long col = ColumnMajor ? s.major : s.minor;
+    if (row >= 1 && row < h - 1 && col >= 1 && col < w - 1) {
+      unsigned char* const p = map + row * w + col;
+      p[0] = 1;
+      if (Thick) {
+        if (ColumnMajor) {
+          p[w] = 1;
+          p[-1] = 1;
+        } else {
+          p[-w] = 1;
+          p[1] = 1;
+        }
+      }
+    } else {
+      mark(row, col);
+      if (Thick) {
+        if (ColumnMajor) {
+          mark(row + 1, col);
+          mark(row, col - 1);
+        } else {
+          mark(row - 1, col);
+          mark(row, col + 1);
+        }
+      }
+    }
+    if (s.err >= 0) {
+      s.minor += s.minor_step;
+      s.err -= s.two_big;
+    }
+    s.major += s.major_step;
+    s.err += s.two_small;
+  }
+}
+
 bool usable(float v) { return std::isfinite(v) && std::fabs(double(v)) < kMaxCoordinate; }
 
 // The pixel of a sample point, or false when it has none inside the int range.
@@ -144,29 +194,19 @@ int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
   // Minor moves before step lo, and the error term there; from then on plain stepping.
   // A line that starts inside the frame (lo = 0) makes none: N / 2N is 0.
   using i128 = __int128;
-  long long moves = lo == 0 ? 0 : (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
-  i128 err = i128(2) * small_n - big_n + i128(2) * small_n * lo - i128(2) * big_n * moves;
-  long long major = major0 + major_step * lo;
-  long long minor = minor0 + minor_step * moves;
-  for (long long i = lo; i <= hi; i++) {
-    const long long row = column_major ? minor : major;
-    const long long col = column_major ? major : minor;
-    mark(row, col);
-    if (thick) {
-      if (column_major) {
-        mark(row + 1, col);
-        mark(row, col - 1);
-      } else {
-        mark(row - 1, col);
-        mark(row, col + 1);
-      }
-    }
-    if (err >= 0) {
-      minor += minor_step;
-      err -= i128(2) * big_n;
-    }
-    major += major_step;
-    err += i128(2) * small_n;
+  const long long moves =
+      lo == 0 ? 0 : (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
+  // The term stays within [2n - 2N, 2n), and 2N < 2^63 for end points below 2^61.
+  const long long err =
+      (long long)(i128(2) * small_n - big_n + i128(2) * small_n * lo - i128(2) * big_n * moves);
+  const LineSteps steps{major0 + major_step * lo, minor0 + minor_step * moves, major_step, minor_step,
+                        err, 2 * big_n, 2 * small_n, hi - lo + 1};
+  if (column_major) {
+    if (thick) step_line<true, true>(steps);
+    else step_line<true, false>(steps);
+  } else {
+    if (thick) step_line<false, true>(steps);
+    else step_line<false, false>(steps);
   }
   return 1;
 }

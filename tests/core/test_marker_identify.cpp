@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -105,6 +106,22 @@ TEST(DrawMarkLine, EndPointsOutsideTheFrameStepAsIfInside) {
       EXPECT_FALSE(expected.empty());
       EXPECT_EQ(marked_pixels(), expected) << c.r0 << "," << c.c0 << " -> " << c.r1 << "," << c.c1;
     }
+}
+
+TEST(DrawMarkLine, RandomLinesAcrossTheMapEdgesMatchThePlainStepping) {
+  // End points inside, on and beyond every edge of the map, so that steps on the edge, next
+  // to it and far from it all occur, thick and thin.
+  std::mt19937 random(29);
+  std::uniform_real_distribution<float> row(-12.0f, 252.0f), col(-12.0f, 332.0f);
+  BinaryFrame frame;
+  for (int round = 0; round < 400; round++) {
+    frame.activate();
+    const Vector2 a(row(random), col(random)), b(row(random), col(random));
+    const int thick = round % 2;
+    draw_mark_line(&a, &b, thick);
+    EXPECT_EQ(marked_pixels(), reference_line((long long)a.x, (long long)a.y, (long long)b.x, (long long)b.y, thick))
+        << a.x << "," << a.y << " -> " << b.x << "," << b.y << (thick ? " thick" : " thin");
+  }
 }
 
 TEST(DrawMarkLine, HugeEndPoints) {
