@@ -256,11 +256,14 @@ void add_menu_items(GuiElement* dialog, GuiElement* menu, std::vector<Fl_Menu_It
   }
 }
 
+// Slots a menu takes in FLTK's flat item array: one per entry, a submenu's items and their end
+// mark, and the menu's own end mark.
 int count_menu_slots(GuiElement* menu) {
   int n = 1;
-  for (GuiElement* c : menu->children)
-    if (c->cls == GuiClass::Submenu && !c->children.empty()) n += 1 + count_menu_slots(c->children.front());
-    else n += 1;
+  for (GuiElement* c : menu->children) {
+    n += 1;
+    if (c->cls == GuiClass::Submenu && !c->children.empty()) n += count_menu_slots(c->children.front());
+  }
   return n;
 }
 

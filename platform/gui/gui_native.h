@@ -6,7 +6,7 @@
 
 #include <string>
 
-bool gui_native_open();   // opens the display and GLUT; false when there is no display
+bool gui_native_open();   // opens the display; false when there is none
 bool gui_native_is_open();
 void gui_native_close();  // destroys every native window
 
