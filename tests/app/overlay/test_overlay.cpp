@@ -159,8 +159,8 @@ class Overlay : public ::testing::Test {
   }
 
   // What a view shows: W x H pixels from its lower left corner. Read from the back buffer,
-  // which Mesa's software swap copies to the window and keeps; its front buffer reads back
-  // empty under Xvfb.
+  // which Mesa's software swap copies to the window and keeps: unlike the window itself it
+  // cannot be covered by another test's window on the shared display.
   void read_view(GuiElement* canvas) {
     gl_canvas_make_current(canvas);
     glReadBuffer(GL_BACK);
