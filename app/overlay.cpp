@@ -193,7 +193,8 @@ void tear_down() {
 
 void app_draw_overlays(int is_left) {
   if (is_left == 1 && g_candidate_count > 0) {
-    // The light goes first so that it lights every other marker, valid or not.
+    // The first light marker goes first, valid or not, so that it lights the markers drawn
+    // after it; taken out of the valid ones, it is not drawn again below.
     for (int i = 0; i < g_candidate_count; i++) {
       MarkerCandidate* candidate = g_candidates[i];
       if (candidate->code == kLightCode) {
