@@ -74,18 +74,27 @@ int DisplayGui::screen_y(GuiElement* e) {
 }
 
 ScreenPixel DisplayGui::pixel(int x, int y) {
+  std::vector<ScreenPixel> one = grab(x, y, 1, 1);
+  return one.empty() ? ScreenPixel{-1, -1, -1} : one[0];
+}
+
+std::vector<ScreenPixel> DisplayGui::grab(int x, int y, int w, int h) {
+  std::vector<ScreenPixel> pixels;
   Display* d = XOpenDisplay(nullptr);
-  if (!d) return ScreenPixel{-1, -1, -1};
-  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-  ScreenPixel p{-1, -1, -1};
+  if (!d) return pixels;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (image) {
-    unsigned long v = XGetPixel(image, 0, 0);
-    p = ScreenPixel{static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
-                    static_cast<int>(v & 0xff)};
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) {
+        unsigned long v = XGetPixel(image, col, row);
+        pixels.push_back(ScreenPixel{static_cast<int>((v >> 16) & 0xff),
+                                     static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)});
+      }
     XDestroyImage(image);
   }
   XCloseDisplay(d);
-  return p;
+  return pixels;
 }
 
 void DisplayGui::xdotool(const std::string& arguments) {

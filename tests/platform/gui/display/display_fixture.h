@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ScreenPixel {
   int r, g, b;
@@ -34,6 +35,8 @@ class DisplayGui : public ::testing::Test {
   static int screen_x(GuiElement* e);
   static int screen_y(GuiElement* e);
   static ScreenPixel pixel(int x, int y);
+  // The pixels of a screen rectangle, row by row.
+  static std::vector<ScreenPixel> grab(int x, int y, int w, int h);
   // Runs xdotool with the arguments; fails the test when it fails.
   static void xdotool(const std::string& arguments);
   // Runs a shell command in the background (for dialogs that wait in their own loop).

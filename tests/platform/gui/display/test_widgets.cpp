@@ -4,6 +4,7 @@
 #include "platform/gui/gui_fltk_widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 #include <GL/gl.h>
 
@@ -79,9 +80,8 @@ TEST_F(Display, AWindowShowsItsWidgets) {
 
   // The label's text and the button's text are drawn in dark pixels inside their places.
   auto has_dark = [](GuiElement* e) {
-    for (int y = 0; y < e->h; ++y)
-      for (int x = 0; x < e->w; ++x)
-        if (dark(pixel(screen_x(e) + x, screen_y(e) + y))) return true;
+    for (const ScreenPixel& p : grab(screen_x(e), screen_y(e), e->w, e->h))
+      if (dark(p)) return true;
     return false;
   };
   EXPECT_TRUE(has_dark(label));
@@ -222,6 +222,29 @@ TEST_F(Display, ADragOnTheValuatorReportsEveryMotionAndAClickNothing) {
   xdotool("mousemove " + std::to_string(left + 5) + " " + std::to_string(y));
   pump(0.3);
   EXPECT_EQ(g_seen.values.size(), before);
+}
+
+TEST_F(Display, AButtonShowsItsTipWhenHovered) {
+  GuiElement* button = gui_create_button("Open", nullptr);
+  gui_set_attribute(button, "TIP", "Opens an input video file.");
+  GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, nullptr));
+  show(dialog, 90, 90);
+  EXPECT_STREQ(button->widget->tooltip(), "Opens an input video file.");
+  const int px = screen_x(button) + button->w / 2, py = screen_y(button) + button->h / 2;
+  xdotool("mousemove " + std::to_string(px) + " " + std::to_string(py));
+  pump(0.2);
+  xdotool("mousemove " + std::to_string(px + 1) + " " + std::to_string(py));
+  // The tip appears near the pointer in the tooltip colour.
+  uchar r, g, b;
+  Fl::get_color(Fl_Tooltip::color(), r, g, b);
+  const ScreenPixel tip{r, g, b};
+  auto tip_shown = [&] {
+    for (const ScreenPixel& p : grab(px - 20, py, 140, 60))
+      if (p == tip) return true;
+    return false;
+  };
+  EXPECT_FALSE(tip_shown());
+  EXPECT_TRUE(run_until(tip_shown, 5.0));
 }
 
 // A 23 x 23 picture: a 7 x 7 red square in the middle on "BGCOLOR".
