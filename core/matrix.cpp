@@ -130,6 +130,27 @@ void add_scaled(float* row, const float* source, float f, int n) {
   }
 }
 
+// c (rows_a x n) = a (rows_a x cols_a) times b (cols_a x n), both finite, masks giving the
+// non-zero elements of a: row i of c gathers a[i][k] times row k of b for the non-zero
+// a[i][k], k ascending.
+void masked_product(const float* a, int rows_a, int cols_a, const std::uint64_t* masks,
+                    const float* b, int n, float* c) {
+  for (int i = 0; i < rows_a; i++) {
+    float* c_row = c + i * n;
+    std::uint64_t m = masks[i];
+    if (m == 0) {
+      for (int j = 0; j < n; j++) c_row[j] = 0.0f;
+      continue;
+    }
+    int k = __builtin_ctzll(m);
+    set_scaled(c_row, b + k * n, a[i * cols_a + k], n);
+    for (m &= m - 1; m != 0; m &= m - 1) {
+      k = __builtin_ctzll(m);
+      add_scaled(c_row, b + k * n, a[i * cols_a + k], n);
+    }
+  }
+}
+
 }  // namespace
 
 float* mat_alloc(int rows, int cols) {
@@ -202,21 +223,7 @@ int mat_mul(const float* a, int rows_a, int cols_a, const float* b, int rows_b, 
   if (rows_a <= kMaskBits && cols_a <= kMaskBits &&
       nonzero_masks(a, rows_a, cols_a, cols_a, masks, &nonzero) &&
       worth_skipping(nonzero, rows_a * cols_a) && all_finite(b, rows_b * cols_b)) {
-    // Row i of c gathers a[i][k] times row k of b for the non-zero a[i][k], k ascending.
-    for (int i = 0; i < rows_a; i++) {
-      float* c_row = c + i * cols_b;
-      std::uint64_t m = masks[i];
-      if (m == 0) {
-        for (int j = 0; j < cols_b; j++) c_row[j] = 0.0f;
-        continue;
-      }
-      int k = __builtin_ctzll(m);
-      set_scaled(c_row, b + k * cols_b, a[i * cols_a + k], cols_b);
-      for (m &= m - 1; m != 0; m &= m - 1) {
-        k = __builtin_ctzll(m);
-        add_scaled(c_row, b + k * cols_b, a[i * cols_a + k], cols_b);
-      }
-    }
+    masked_product(a, rows_a, cols_a, masks, b, cols_b, c);
     return MAT_OK;
   }
   for (int i = 0; i < rows_a; i++) {
@@ -259,23 +266,13 @@ int mat_mul_transposed(const float* a, int rows_a, int cols_a, const float* b, i
   int a_nonzero = 0, b_nonzero = 0;
   if (rows_a > 0 && cols_a > 0 && rows_b > 0 && rows_a <= kMaskBits && cols_a <= kMaskBits &&
       rows_b <= kMaskBits && nonzero_masks(a, rows_a, cols_a, cols_a, a_masks, &a_nonzero) &&
-      nonzero_masks(b, rows_b, cols_a, cols_b, b_masks, &b_nonzero) &&
-      worth_skipping(a_nonzero + b_nonzero, (rows_a + rows_b) * cols_a)) {
-    // As in mat_mul: only the terms whose two factors are both non-zero are added.
-    for (int i = 0; i < rows_a; i++) {
-      const float* a_row = a + i * cols_a;
-      float* c_row = c + i * rows_b;
-      for (int j = 0; j < rows_b; j++) {
-        const float* b_row = b + j * cols_b;
-        float sum = 0.0f;
-        for (std::uint64_t m = a_masks[i] & b_masks[j]; m != 0; m &= m - 1) {
-          const int k = __builtin_ctzll(m);
-          const float product = a_row[k] * b_row[k];
-          sum = sum + product;
-        }
-        c_row[j] = sum;
-      }
-    }
+      worth_skipping(a_nonzero, rows_a * cols_a) &&
+      nonzero_masks(b, rows_b, cols_a, cols_b, b_masks, &b_nonzero)) {
+    // As in mat_mul, on b turned into its transpose.
+    float transposed[kMaskBits * kMaskBits];
+    for (int j = 0; j < rows_b; j++)
+      for (int k = 0; k < cols_a; k++) transposed[k * rows_b + j] = b[j * cols_b + k];
+    masked_product(a, rows_a, cols_a, a_masks, transposed, rows_b, c);
     return MAT_OK;
   }
   for (int i = 0; i < rows_a; i++) {
