@@ -4,7 +4,6 @@
 
 #include "app/app_data.h"
 #include "app/recordings.h"
-#include "app/shutdown.h"
 #include "app/sources.h"
 #include "app/views.h"
 #include "core/frame.h"
@@ -49,8 +48,6 @@ int app_clock_ms() {
 
 int app_idle_cb() {
   AppData* app = app_data_global();
-  // A termination signal ends the program here, as "Exit" does, so recordings are finished.
-  if (app_shutdown_requested()) return app_exit_cb(gui_get_handle("app_dialog"));
   if (app->gray_image == nullptr) return GUI_CONTINUE;
 
   bool taken = false;

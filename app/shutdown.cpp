@@ -2,19 +2,11 @@
 
 #include <csignal>
 
+#include "platform/gui/gui.h"
+
 namespace {
 
-volatile std::sig_atomic_t g_shutdown_requested = 0;
-volatile std::sig_atomic_t g_frame_loop_installed = 0;
-
-void app_note_signal(int signal_number) {
-  if (g_frame_loop_installed) {
-    g_shutdown_requested = 1;
-    return;
-  }
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
+void app_note_signal(int) { gui_request_loop_end(); }
 
 }  // namespace
 
@@ -25,7 +17,3 @@ void app_install_signal_handlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
-
-bool app_shutdown_requested() { return g_shutdown_requested != 0; }
-
-void app_note_frame_loop(bool installed) { g_frame_loop_installed = installed ? 1 : 0; }

@@ -6,7 +6,6 @@
 #include "app/file_choice.h"
 #include "app/frame_loop.h"
 #include "app/recordings.h"
-#include "app/shutdown.h"
 #include "platform/capture/capture.h"
 #include "platform/imaging/image_file.h"
 
@@ -36,7 +35,6 @@ void app_update_controls(AppData* app) {
     app_set_active(app->configure_item, false);
     app_set_active(app->capture_item, false);
     gui_register_callback(GUI_IDLE_NAME, nullptr);
-    app_note_frame_loop(false);
     gui_set_attribute(app->capture_toggle, "VALUE", "OFF");
     return;
   }
@@ -50,7 +48,6 @@ void app_update_controls(AppData* app) {
     gui_register_callback(GUI_IDLE_NAME, app_idle_cb);
   else
     gui_register_callback(GUI_IDLE_NAME, nullptr);
-  app_note_frame_loop(running);
   gui_set_attribute(app->capture_toggle, "VALUE", running ? "ON" : "OFF");
 }
 
@@ -184,7 +181,6 @@ void app_release(AppData* app) {
   gui_set_attribute(gui_get_handle("app_dialog"), "APP_DATA", nullptr);
   gui_set_global("APP_DATA", nullptr);
   gui_register_callback(GUI_IDLE_NAME, nullptr);
-  app_note_frame_loop(false);
   std::free(app);
 }
 

@@ -111,8 +111,13 @@ GuiIdleCallback gui_register_callback(const char* name, GuiIdleCallback function
 void gui_register_callback(const char* name, std::nullptr_t);
 
 // ---- loop and dialogs ----------------------------------------------------------------------
-// Runs until a callback returns GUI_CLOSE or no dialog is visible; returns 0.
+// Runs until a callback returns GUI_CLOSE, no dialog is visible or an end was requested;
+// returns 0.
 int gui_main_loop();
+// Ends the main loop as soon as it regains control, also while it waits for an event; no
+// dialog is hidden. Safe to call from a signal handler, so that Ctrl+C can end the program
+// through the same shut-down as the window does.
+void gui_request_loop_end();
 // x = -1 centres horizontally, y = -1 vertically. GUI_OK, or GUI_ERROR when it cannot be shown.
 // A dialog's "RASTERSIZE" is its client area below the menu bar; "SHRINK" "YES" lets it be
 // smaller than its contents.

@@ -15,6 +15,9 @@
 
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -338,6 +341,32 @@ void gui_fltk_layout(GuiElement* dialog) {
   n->window->redraw();
 }
 
+namespace {
+
+// A pipe that a signal handler can write to, so that a waiting loop wakes up.
+int g_wake_pipe[2] = {-1, -1};
+
+void drain_wake_pipe(int fd, void*) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+void open_wake_pipe() {
+  if (g_wake_pipe[0] >= 0 || pipe(g_wake_pipe) != 0) return;
+  for (int fd : g_wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  Fl::add_fd(g_wake_pipe[0], FL_READ, drain_wake_pipe);
+}
+
+}  // namespace
+
+void gui_native_wake() {
+  if (g_wake_pipe[1] < 0) return;
+  const char byte = 1;
+  // A full pipe already holds a wake-up; nothing else can fail here that matters.
+  if (write(g_wake_pipe[1], &byte, 1) < 0) return;
+}
+
 bool gui_native_open() {
   if (g_open) return true;
   // The display and GLUT stay open for the rest of the process once opened: neither FLTK nor
@@ -348,6 +377,7 @@ bool gui_native_open() {
     fl_open_display(display);
     fl_close = fl_ok;  // the message box's one button reads "OK"
     g_display_opened = true;
+    open_wake_pipe();
   }
   g_open = true;
   return true;

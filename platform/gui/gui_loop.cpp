@@ -5,20 +5,27 @@
 #include "platform/gui/gui_script_state.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace {
 
+// Set from signal handlers; only ever read and cleared by the loop.
+volatile std::sig_atomic_t g_end_requested = 0;
+
+bool loop_must_end() { return g_gui_loop_end || g_end_requested || !gui_any_dialog_visible(); }
+
 // Ends the loop as it returns, so a later loop starts afresh.
 int finish_loop() {
   g_gui_loop_end = false;
+  g_end_requested = 0;
   return 0;
 }
 
 }  // namespace
 
 int gui_main_loop() {
-  while (!g_gui_loop_end && gui_any_dialog_visible()) {
+  while (!loop_must_end()) {
     if (gui_script_active()) {
       if (gui_script_run_queued_event()) continue;
       bool bound = false;
@@ -29,7 +36,7 @@ int gui_main_loop() {
     }
     if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
       bool pending = gui_native_poll(false);
-      if (g_gui_loop_end || !gui_any_dialog_visible()) break;
+      if (loop_must_end()) break;
       if (!pending) {
         bool bound = false;
         gui_call_idle(&bound);
@@ -39,6 +46,11 @@ int gui_main_loop() {
     }
   }
   return finish_loop();
+}
+
+void gui_request_loop_end() {
+  g_end_requested = 1;
+  gui_native_wake();
 }
 
 int gui_show_dialog_at(GuiElement* dialog, int x, int y) {

@@ -24,6 +24,8 @@ void gui_native_hide(GuiElement* dialog);
 // The loop's one step: handles what is pending; waits for an event when wait is set.
 // Returns whether events are still pending afterwards.
 bool gui_native_poll(bool wait);
+// Wakes a waiting poll; async-signal-safe.
+void gui_native_wake();
 
 void gui_native_message(const char* title, const char* text);
 int gui_native_list(const char* title, int count, const char* const* items, int initial,
