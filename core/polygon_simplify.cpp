@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 double g_dp_rows[DP_MAX_POINTS];
 double g_dp_cols[DP_MAX_POINTS];
 
 namespace {
+
+// Two doubles in one vector register.
+typedef double Doubles2 __attribute__((vector_size(16)));
 
 // Below this a length or a projection counts as zero.
 constexpr double kTiny = 1e-5;
@@ -35,20 +39,35 @@ int farthest_from_segment(int n, const double x[], const double y[], int first, 
   if (len > kTiny) {
     const double ux = dx / len, uy = dy / len;
     const double vx = -dy / len, vy = dx / len;
-    for (int i = first + 1; i < last; i++) {
-      const double ax = x[i] - sx, ay = y[i] - sy;
-      const double t = ax * ux + ay * uy;
+    // The distance of point i from its projection t and its distance to the line.
+    auto take = [&](int i, double t, double to_line) {
       double d;
       if (std::fabs(t) < kTiny)
         d = distance_between(x[i], y[i], sx, sy);
       else if (t > len - kTiny)
         d = distance_between(x[i], y[i], ex, ey);
       else
-        d = std::fabs(ax * vx + ay * vy);
+        d = std::fabs(to_line);
       if (d > best) {  // a NaN distance is never taken
         best = d;
         best_index = i;
       }
+    };
+    int i = first + 1;
+    // Two points at a time: each lane rounds every product and sum as the scalar form does.
+    for (; i + 1 < last; i += 2) {
+      Doubles2 px, py;
+      std::memcpy(&px, x + i, sizeof px);
+      std::memcpy(&py, y + i, sizeof py);
+      const Doubles2 ax = px - sx, ay = py - sy;
+      const Doubles2 t = ax * ux + ay * uy;
+      const Doubles2 to_line = ax * vx + ay * vy;
+      take(i, t[0], to_line[0]);
+      take(i + 1, t[1], to_line[1]);
+    }
+    for (; i < last; i++) {
+      const double ax = x[i] - sx, ay = y[i] - sy;
+      take(i, ax * ux + ay * uy, ax * vx + ay * vy);
     }
   } else {
     // A closed contour: its first and last points coincide, so measure from the start.
