@@ -95,7 +95,6 @@ bool all_finite(const float* m, int count) {
 // sums, and so does an a with few zeros, for which the skip gains nothing.
 bool worth_skipping(int nonzero, int count) { return 4 * (count - nonzero) >= count; }
 
-
 // row[0 .. n-1] = +0 + f * source[0 .. n-1]: the first term of a sum that starts at +0.
 void set_scaled(float* row, const float* source, float f, int n) {
   const Floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -262,17 +261,17 @@ int mat_mul_vec(const float* a, const float* x, float* y, int rows, int cols) {
 
 int mat_mul_transposed(const float* a, int rows_a, int cols_a, const float* b, int rows_b,
                        int cols_b, float* c) {
-  std::uint64_t a_masks[kMaskBits], b_masks[kMaskBits];
-  int a_nonzero = 0, b_nonzero = 0;
+  std::uint64_t masks[kMaskBits], b_masks[kMaskBits];  // of b only its finiteness counts
+  int nonzero = 0, b_nonzero = 0;
   if (rows_a > 0 && cols_a > 0 && rows_b > 0 && rows_a <= kMaskBits && cols_a <= kMaskBits &&
-      rows_b <= kMaskBits && nonzero_masks(a, rows_a, cols_a, cols_a, a_masks, &a_nonzero) &&
-      worth_skipping(a_nonzero, rows_a * cols_a) &&
+      rows_b <= kMaskBits && nonzero_masks(a, rows_a, cols_a, cols_a, masks, &nonzero) &&
+      worth_skipping(nonzero, rows_a * cols_a) &&
       nonzero_masks(b, rows_b, cols_a, cols_b, b_masks, &b_nonzero)) {
     // As in mat_mul, on b turned into its transpose.
     float transposed[kMaskBits * kMaskBits];
     for (int j = 0; j < rows_b; j++)
       for (int k = 0; k < cols_a; k++) transposed[k * rows_b + j] = b[j * cols_b + k];
-    masked_product(a, rows_a, cols_a, a_masks, transposed, rows_b, c);
+    masked_product(a, rows_a, cols_a, masks, transposed, rows_b, c);
     return MAT_OK;
   }
   for (int i = 0; i < rows_a; i++) {
@@ -314,7 +313,7 @@ static void swap_rows(float* m, int n, int i, int p) {
 
 // The elimination's result for a diagonal a whose off-diagonal elements are all +0 and
 // whose pivots d are positive with a finite 1 / d: every multiplier f is then +0 and
-// every element it meets is +0 or a positive finite value, so each subtraction takes
+// every element it multiplies is +0 or a positive finite value, so each subtraction takes
 // away +0 and changes nothing, and row i of inv becomes (1 / d) times row i of the
 // identity: 1 / d on the diagonal and +0 beside it. False, with inv untouched, for any
 // other a.
