@@ -2,7 +2,7 @@
 // bitmaps, 16-bit and right-to-left Targa, 1-bit PCX and Sun raster, RLE Sun raster,
 // SGI with alpha and shared RLE rows, plain PNM with comments, ...), each with the
 // pixels it holds. The codec tests check them; the hostile-input tests and the fuzz
-// seeds (codec_seeds) start from them.
+// seeds (fuzz_seeds) start from them.
 #pragma once
 
 #include <cstdint>

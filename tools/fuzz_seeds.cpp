@@ -1,5 +1,7 @@
-// Writes the fuzz targets' seed corpora: small valid files of every format the registry
-// can write, in <out>/<format name in lower case>/, one file per image kind it accepts.
+// Writes the fuzz targets' seed corpora into <out>/<format name in lower case>/: a small
+// valid file per image kind each writer accepts, then the hand-made variants (RLE,
+// top-down, 1-bit, 16-bit, ...) that the writers never make, so that the fuzz targets
+// start from every decoding path.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/imaging/image_file.h"
+#include "tools/codec_samples.h"
 
 namespace {
 
@@ -51,6 +54,22 @@ bool write_seed(const std::string& path, const char* format, const Kind& k) {
   return ok;
 }
 
+// <out>/<format name in lower case>, created when missing.
+std::string format_folder(const std::string& out, const char* format) {
+  std::string dir = format;
+  for (char& c : dir) c = char(std::tolower(static_cast<unsigned char>(c)));
+  dir = out + "/" + dir;
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+bool write_bytes(const std::string& path, const codec_samples::Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,12 +84,15 @@ int main(int argc, char** argv) {
   img_format_list(names, &count);
   int written = 0;
   for (int f = 0; f < count; f++) {
-    std::string dir = names[f];
-    for (char& c : dir) c = char(std::tolower((unsigned char)c));
-    dir = out + "/" + dir;
-    mkdir(dir.c_str(), 0755);
+    const std::string dir = format_folder(out, names[f]);
     for (const Kind& k : kKinds)
       if (write_seed(dir + "/" + k.name, names[f], k)) written++;
+  }
+  for (const codec_samples::Sample& s : codec_samples::samples()) {
+    std::string name = s.name;
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    if (write_bytes(format_folder(out, s.format->name) + "/" + name, s.file)) written++;
   }
   std::printf("%d seed files in %s\n", written, out.c_str());
   return written > 0 ? 0 : 1;

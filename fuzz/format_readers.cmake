@@ -1,6 +1,6 @@
-# One libFuzzer target per library-backed image reader, all from one harness: fuzz_<name>
-# reads files through g_format_<name>. Its seed corpus is <name>/ of talmora_fuzz_seeds.
-foreach(format tiff jpeg png gif)
+# One libFuzzer target per image reader, all from one harness: fuzz_<name> reads files
+# through g_format_<name>. Its seeds are <name>/ of what talmora_fuzz_seeds writes.
+foreach(format tiff jpeg png gif bmp ras led sgi pcx tga pnm ico krn)
   add_executable(fuzz_${format} ${CMAKE_CURRENT_LIST_DIR}/format_reader_fuzzer.cpp)
   target_compile_definitions(fuzz_${format} PRIVATE FUZZ_DESCRIPTOR=g_format_${format})
   target_compile_options(fuzz_${format} PRIVATE -fsanitize=fuzzer)
