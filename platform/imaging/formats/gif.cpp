@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
+#include "library_codec.h"
 
 namespace {
 
@@ -163,16 +163,6 @@ class GifReader : public FormatReader {
   int current_ = -1;
 };
 
-std::unique_ptr<FormatReader> open_gif(const char* path, int* error) {
-  auto reader = std::make_unique<GifReader>();
-  const int err = reader->open(path);
-  if (err != IMG_ERR_NONE) {
-    *error = err;
-    return nullptr;
-  }
-  return reader;
-}
-
 // giflib writes through our own stream, which we flush after each image.
 int write_file(GifFileType* gif, const GifByteType* buf, int len) {
   return int(std::fwrite(buf, 1, size_t(len), static_cast<std::FILE*>(gif->UserData)));
@@ -184,9 +174,8 @@ class GifWriter : public FormatWriter {
   ~GifWriter() override { finish(); }
 
   int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    if (data_type != IMG_BYTE || alpha) return IMG_ERR_DATA;
-    if (color_space != IMG_MAP && color_space != IMG_GRAY && color_space != IMG_BINARY)
-      return IMG_ERR_DATA;
+    const int kind = codec::check_byte_image(color_space, alpha, data_type, {IMG_MAP, IMG_GRAY, IMG_BINARY});
+    if (kind != IMG_ERR_NONE) return kind;
     // Later images must fit the screen the first one set.
     if (screen_set_ && (width > screen_w_ || height > screen_h_)) return IMG_ERR_DATA;
     return IMG_ERR_NONE;
@@ -228,8 +217,7 @@ class GifWriter : public FormatWriter {
       std::memcpy(row.data(), pixels + y * w, w);
       if (EGifPutLine(gif_, row.data(), int(w)) != GIF_OK) result = IMG_ERR_ACCESS;
     }
-    // Flushed now, so that a full disk is reported by this image and not lost at closing.
-    if (std::fflush(file_) != 0 || std::ferror(file_)) result = IMG_ERR_ACCESS;
+    if (codec::flush_image(file_) != IMG_ERR_NONE) result = IMG_ERR_ACCESS;
     return result;
   }
 
@@ -268,4 +256,4 @@ std::unique_ptr<FormatWriter> create_gif(const char* path, int* error) {
 
 }  // namespace
 
-const FormatDescriptor g_format_gif = {"GIF", "*.gif;", true, open_gif, create_gif};
+const FormatDescriptor g_format_gif = {"GIF", "*.gif;", true, codec::open_with<GifReader>, create_gif};

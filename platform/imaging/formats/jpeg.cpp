@@ -10,7 +10,7 @@
 #include <jerror.h>
 #include <libexif/exif-data.h>
 
-#include "format.h"
+#include "library_codec.h"
 
 namespace {
 
@@ -46,13 +46,6 @@ void init_errors(ErrorManager* err) {
   err->truncated = false;
   err->base.output_message = no_output;
 }
-
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
-};
 
 // One decompression of the file from its start; reads the header, and the pixels when
 // 'pixels' is not null.
@@ -138,71 +131,28 @@ class Decoder {
   bool started_ = false;
 };
 
-class JpegReader : public FormatReader {
+class JpegReader : public codec::TwoPassReader {
  public:
   ~JpegReader() override {
     if (exif_) exif_data_unref(exif_);
   }
-
-  int open(const char* path) {
-    path_ = path;
-    FileCloser f{std::fopen(path, "rb")};
-    if (!f.f) return IMG_ERR_OPEN;
-    Decoder d;
-    return d.run(f.f, &info_, nullptr, &exif_);
-  }
-
-  int image_count() override { return 1; }
   std::string compression() override { return "JPEG"; }
 
-  int read_info(int index, FormatImageInfo* info) override {
-    if (index != 0) return IMG_ERR_ACCESS;
-    *info = info_;
-    return IMG_ERR_NONE;
-  }
-
-  int read_pixels(unsigned char* pixels) override {
-    FileCloser f{std::fopen(path_.c_str(), "rb")};
-    if (!f.f) return IMG_ERR_ACCESS;
-    Decoder d;
-    FormatImageInfo again;
-    const int err = d.run(f.f, &again, pixels, nullptr);
-    if (err != IMG_ERR_NONE) return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
-    return again.width == info_.width && again.height == info_.height ? IMG_ERR_NONE : IMG_ERR_ACCESS;
-  }
-
  private:
-  std::string path_;
-  FormatImageInfo info_;
+  int decode(std::FILE* file, FormatImageInfo* info, unsigned char* pixels) override {
+    Decoder d;
+    return d.run(file, info, pixels, pixels ? nullptr : &exif_);
+  }
+
   ExifData* exif_ = nullptr;  // kept with the file; nothing the layer reports depends on it
 };
 
-std::unique_ptr<FormatReader> open_jpeg(const char* path, int* error) {
-  auto reader = std::make_unique<JpegReader>();
-  const int err = reader->open(path);
-  if (err != IMG_ERR_NONE) {
-    *error = err;
-    return nullptr;
-  }
-  return reader;
-}
-
-class JpegWriter : public FormatWriter {
+class JpegWriter : public codec::StdioImageWriter {
  public:
-  explicit JpegWriter(std::FILE* f) : file_(f) {}
-  ~JpegWriter() override { finish(); }
+  using StdioImageWriter::StdioImageWriter;
 
   int check(int, int, int color_space, bool alpha, int data_type) override {
-    if (data_type != IMG_BYTE || alpha || images_ > 0) return IMG_ERR_DATA;
-    if (color_space != IMG_RGB && color_space != IMG_GRAY && color_space != IMG_BINARY)
-      return IMG_ERR_DATA;
-    return IMG_ERR_NONE;
-  }
-
-  int write_info(const FormatImageInfo& info) override {
-    info_ = info;
-    images_++;
-    return IMG_ERR_NONE;
+    return check_one_image(color_space, alpha, data_type, {IMG_RGB, IMG_GRAY, IMG_BINARY});
   }
 
   int write_pixels(const unsigned char* pixels) override {
@@ -235,33 +185,12 @@ class JpegWriter : public FormatWriter {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    // Flushed now, so that a full disk is reported by this write and not lost at closing.
-    return std::fflush(file_) != 0 || std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    return codec::flush_image(file_);
   }
-
-  int finish() override {
-    int err = IMG_ERR_NONE;
-    if (file_ && std::fclose(file_) != 0) err = IMG_ERR_ACCESS;
-    file_ = nullptr;
-    return err;
-  }
-
- private:
-  std::FILE* file_;
-  FormatImageInfo info_;
-  int images_ = 0;
 };
-
-std::unique_ptr<FormatWriter> create_jpeg(const char* path, int* error) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    *error = IMG_ERR_OPEN;
-    return nullptr;
-  }
-  return std::make_unique<JpegWriter>(f);
-}
 
 }  // namespace
 
-const FormatDescriptor g_format_jpeg = {"JPEG", "*.jpg;*.jpeg;*.jpe;*.jfif;", true, open_jpeg,
-                                        create_jpeg};
+const FormatDescriptor g_format_jpeg = {"JPEG", "*.jpg;*.jpeg;*.jpe;*.jfif;", true,
+                                        codec::open_with<JpegReader>,
+                                        codec::create_stdio_writer<JpegWriter>};

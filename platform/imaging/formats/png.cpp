@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
+#include "library_codec.h"
 
 namespace {
 
 void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void on_warning(png_structp, png_const_charp) {}
-
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
-};
 
 // One pass over the file: the header, and the pixels when 'pixels' is not null.
 class Decoder {
@@ -92,67 +85,23 @@ class Decoder {
   std::vector<png_bytep> rows_;  // a member: a long jump must not skip its destructor
 };
 
-class PngReader : public FormatReader {
+class PngReader : public codec::TwoPassReader {
  public:
-  int open(const char* path) {
-    path_ = path;
-    FileCloser f{std::fopen(path, "rb")};
-    if (!f.f) return IMG_ERR_OPEN;
-    Decoder d;
-    return d.run(f.f, &info_, nullptr);
-  }
-
-  int image_count() override { return 1; }
   std::string compression() override { return "DEFLATE"; }
 
-  int read_info(int index, FormatImageInfo* info) override {
-    if (index != 0) return IMG_ERR_ACCESS;
-    *info = info_;
-    return IMG_ERR_NONE;
-  }
-
-  int read_pixels(unsigned char* pixels) override {
-    FileCloser f{std::fopen(path_.c_str(), "rb")};
-    if (!f.f) return IMG_ERR_ACCESS;
-    Decoder d;
-    FormatImageInfo again;
-    const int err = d.run(f.f, &again, pixels);
-    if (err != IMG_ERR_NONE) return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
-    return again.width == info_.width && again.height == info_.height ? IMG_ERR_NONE : IMG_ERR_ACCESS;
-  }
-
  private:
-  std::string path_;
-  FormatImageInfo info_;
+  int decode(std::FILE* file, FormatImageInfo* info, unsigned char* pixels) override {
+    Decoder d;
+    return d.run(file, info, pixels);
+  }
 };
 
-std::unique_ptr<FormatReader> open_png(const char* path, int* error) {
-  auto reader = std::make_unique<PngReader>();
-  const int err = reader->open(path);
-  if (err != IMG_ERR_NONE) {
-    *error = err;
-    return nullptr;
-  }
-  return reader;
-}
-
-class PngWriter : public FormatWriter {
+class PngWriter : public codec::StdioImageWriter {
  public:
-  explicit PngWriter(std::FILE* f) : file_(f) {}
-  ~PngWriter() override { finish(); }
+  using StdioImageWriter::StdioImageWriter;
 
   int check(int, int, int color_space, bool alpha, int data_type) override {
-    if (data_type != IMG_BYTE || alpha || images_ > 0) return IMG_ERR_DATA;
-    if (color_space != IMG_RGB && color_space != IMG_MAP && color_space != IMG_GRAY &&
-        color_space != IMG_BINARY)
-      return IMG_ERR_DATA;
-    return IMG_ERR_NONE;
-  }
-
-  int write_info(const FormatImageInfo& info) override {
-    info_ = info;
-    images_++;
-    return IMG_ERR_NONE;
+    return check_one_image(color_space, alpha, data_type, {IMG_RGB, IMG_MAP, IMG_GRAY, IMG_BINARY});
   }
 
   int write_pixels(const unsigned char* pixels) override {
@@ -194,33 +143,14 @@ class PngWriter : public FormatWriter {
     png_write_image(png, rows_.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    // Flushed now, so that a full disk is reported by this write and not lost at closing.
-    return std::fflush(file_) != 0 || std::ferror(file_) ? IMG_ERR_ACCESS : IMG_ERR_NONE;
-  }
-
-  int finish() override {
-    int err = IMG_ERR_NONE;
-    if (file_ && std::fclose(file_) != 0) err = IMG_ERR_ACCESS;
-    file_ = nullptr;
-    return err;
+    return codec::flush_image(file_);
   }
 
  private:
-  std::FILE* file_;
-  FormatImageInfo info_;
   std::vector<png_bytep> rows_;
-  int images_ = 0;
 };
-
-std::unique_ptr<FormatWriter> create_png(const char* path, int* error) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    *error = IMG_ERR_OPEN;
-    return nullptr;
-  }
-  return std::make_unique<PngWriter>(f);
-}
 
 }  // namespace
 
-const FormatDescriptor g_format_png = {"PNG", "*.png;", true, open_png, create_png};
+const FormatDescriptor g_format_png = {"PNG", "*.png;", true, codec::open_with<PngReader>,
+                                       codec::create_stdio_writer<PngWriter>};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
+#include "library_codec.h"
 
 namespace {
 
@@ -262,11 +262,7 @@ class TiffWriter : public FormatWriter {
   ~TiffWriter() override { finish(); }
 
   int check(int, int, int color_space, bool alpha, int data_type) override {
-    if (data_type != IMG_BYTE || alpha) return IMG_ERR_DATA;
-    if (color_space != IMG_RGB && color_space != IMG_MAP && color_space != IMG_GRAY &&
-        color_space != IMG_BINARY)
-      return IMG_ERR_DATA;
-    return IMG_ERR_NONE;
+    return codec::check_byte_image(color_space, alpha, data_type, {IMG_RGB, IMG_MAP, IMG_GRAY, IMG_BINARY});
   }
 
   int write_info(const FormatImageInfo& info) override {
