@@ -256,10 +256,12 @@ bool TextCursor::number(std::uint32_t limit, std::uint32_t* value) {
   return true;
 }
 
-bool TextCursor::integer(int* value) {
+template <class T>
+bool TextCursor::signed_number(T* value) {
   skip_space();
   const char* first = reinterpret_cast<const char*>(data_ + pos_);
   const char* last = reinterpret_cast<const char*>(data_ + size_);
+  // from_chars takes a minus sign only.
   if (first < last && *first == '+') first++;
   const auto result = std::from_chars(first, last, *value);
   if (result.ec != std::errc()) return false;
@@ -267,16 +269,9 @@ bool TextCursor::integer(int* value) {
   return true;
 }
 
-bool TextCursor::real(double* value) {
-  skip_space();
-  const char* first = reinterpret_cast<const char*>(data_ + pos_);
-  const char* last = reinterpret_cast<const char*>(data_ + size_);
-  if (first < last && *first == '+') first++;
-  const auto result = std::from_chars(first, last, *value);
-  if (result.ec != std::errc()) return false;
-  pos_ = std::size_t(reinterpret_cast<const unsigned char*>(result.ptr) - data_);
-  return true;
-}
+bool TextCursor::integer(int* value) { return signed_number(value); }
+
+bool TextCursor::real(double* value) { return signed_number(value); }
 
 bool TextCursor::word(std::string* value) {
   skip_space();

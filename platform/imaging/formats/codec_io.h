@@ -191,6 +191,10 @@ class TextCursor {
   bool word(std::string* value);
 
  private:
+  // integer() and real(): an optional sign, then what from_chars reads as T.
+  template <class T>
+  bool signed_number(T* value);
+
   const unsigned char* data_;
   std::size_t size_;
   std::size_t pos_;

@@ -78,24 +78,36 @@ Picture magick_read(const std::string& image, bool grey) {
   return parse_pnm(output_of("convert '" + image + "' -depth 8 " + (grey ? "pgm:-" : "ppm:-")));
 }
 
+// The rows of pixels in the other order: the layer stores the bottom row first.
+std::vector<unsigned char> rows_reversed(const std::vector<unsigned char>& pixels, int width, int height,
+                                         int channels) {
+  std::vector<unsigned char> out;
+  const size_t row = size_t(width) * size_t(channels);
+  for (int y = height - 1; y >= 0; y--)
+    out.insert(out.end(), pixels.begin() + std::ptrdiff_t(size_t(y) * row),
+               pixels.begin() + std::ptrdiff_t(size_t(y + 1) * row));
+  return out;
+}
+
 // Our reading of an image, top row first.
 Picture ours(const ReadImage& r) {
-  Picture p{r.width, r.height, r.channels(), {}};
-  const size_t row = size_t(r.width) * size_t(p.channels);
-  for (int y = r.height - 1; y >= 0; y--)
-    p.pixels.insert(p.pixels.end(), r.pixels.begin() + std::ptrdiff_t(size_t(y) * row),
-                    r.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * row));
-  return p;
+  return Picture{r.width, r.height, r.channels(), rows_reversed(r.pixels, r.width, r.height, r.channels())};
 }
 
 // Bottom-row-first bytes of a picture, as the layer takes them.
 std::vector<unsigned char> bottom_first(const Picture& p) {
-  std::vector<unsigned char> out;
-  const size_t row = size_t(p.width) * size_t(p.channels);
-  for (int y = p.height - 1; y >= 0; y--)
-    out.insert(out.end(), p.pixels.begin() + std::ptrdiff_t(size_t(y) * row),
-               p.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * row));
-  return out;
+  return rows_reversed(p.pixels, p.width, p.height, p.channels);
+}
+
+// A picture of palette indices as the RGB colours they stand for.
+Picture through_palette(const Picture& indices, const std::vector<std::uint32_t>& palette) {
+  Picture rgb{indices.width, indices.height, 3, {}};
+  for (unsigned char i : indices.pixels) {
+    const std::uint32_t colour = palette[i];
+    rgb.pixels.insert(rgb.pixels.end(),
+                      {(unsigned char)(colour >> 16), (unsigned char)(colour >> 8), (unsigned char)colour});
+  }
+  return rgb;
 }
 
 Picture grey_of(const Picture& p) {
@@ -167,16 +179,7 @@ TEST_F(Interop, ReadsImageMagickTiffs) {
       Picture got = ours(r);
       if (c.space == IMG_BINARY)
         for (unsigned char& v : got.pixels) v = v ? 255 : 0;
-      if (c.space == IMG_MAP) {
-        // Expand the indices through the palette.
-        std::vector<unsigned char> rgb;
-        for (unsigned char i : got.pixels) {
-          const std::uint32_t colour = r.palette[i];
-          rgb.insert(rgb.end(), {(unsigned char)(colour >> 16), (unsigned char)(colour >> 8), (unsigned char)colour});
-        }
-        got.pixels = rgb;
-        got.channels = 3;
-      }
+      if (c.space == IMG_MAP) got = through_palette(got, r.palette);
       if (c.tolerance == 0) {
         EXPECT_EQ(got.pixels, expected.pixels) << c.what << " page " << page;
       } else {
@@ -227,14 +230,7 @@ TEST_F(Interop, ReadsImageMagickPngsAndJpegs) {
     EXPECT_EQ(r.mode & 0xFF, c.space) << c.what;
     EXPECT_EQ((r.mode & IMG_ALPHA) != 0, c.alpha) << c.what;
     Picture got = ours(r);
-    if (c.space == IMG_MAP) {
-      std::vector<unsigned char> rgb;
-      for (unsigned char i : got.pixels) {
-        const std::uint32_t colour = r.palette[i];
-        rgb.insert(rgb.end(), {(unsigned char)(colour >> 16), (unsigned char)(colour >> 8), (unsigned char)colour});
-      }
-      got.pixels = rgb;
-    }
+    if (c.space == IMG_MAP) got = through_palette(got, r.palette);
     // What ImageMagick itself sees in the file (CMYK through its own conversion).
     const Picture expected = magick_read(path, c.space == IMG_GRAY);
     if (c.tolerance == 0) {
