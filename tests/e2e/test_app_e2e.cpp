@@ -13,29 +13,13 @@
 #include <vector>
 
 #include "tests/e2e/app_session.h"
+#include "tests/e2e/test_dir.h"
 
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kFrameBytes = kWidth * kHeight * 3;
-
-// The program's working directory for one test: removed afterwards unless the test failed,
-// when its files and the program's standard error are kept for a look.
-struct TestDir {
-  std::string path;
-  TestDir() {
-    char pattern[] = "/tmp/talmora-e2e-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TestDir() {
-    if (::testing::Test::HasFailure())
-      std::fprintf(stderr, "kept %s; the program's standard error:\n%s\n", path.c_str(),
-                   shell("cat " + path + "/talmora.err").c_str());
-    else
-      shell("rm -rf " + path);
-  }
-};
 
 void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 

@@ -16,6 +16,7 @@
 
 #include "platform/imaging/image_file.h"
 #include "tests/e2e/app_session.h"
+#include "tests/e2e/test_dir.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string probe_field(const std::string& path, const char* entries) {
   return out;
 }
 
-// Where the program was told to find the PNG writer in its "Format Selection" list.
+// The place of a format in the "Format Selection" list that a snapshot offers.
 int format_item(const char* name) {
   img_register_avi_format();  // as the program does before any file operation
   const char* names[50];
@@ -84,21 +85,6 @@ bool saturated(const unsigned char* p) {
   return hi - lo > 80;
 }
 
-struct Dir {
-  std::string path;
-  Dir() {
-    char pattern[] = "/tmp/talmora-session-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~Dir() {
-    if (::testing::Test::HasFailure())
-      std::fprintf(stderr, "kept %s; the program's standard error:\n%s\n", path.c_str(),
-                   shell("cat " + path + "/talmora.err").c_str());
-    else
-      shell("rm -rf " + path);
-  }
-};
-
 TEST(NewUserSession, OpensTheSampleProcessesRecordsSnapsAndExits) {
   std::vector<Frame> sample = decode_all(TALMORA_SAMPLE_VIDEO);
   ASSERT_GT(sample.size(), 100u) << "the sample video is not readable";
@@ -107,7 +93,7 @@ TEST(NewUserSession, OpensTheSampleProcessesRecordsSnapsAndExits) {
   const int png_item = format_item("PNG");
   ASSERT_GE(png_item, 0);
 
-  Dir dir;
+  TestDir dir;
   // The user keeps the sample in the folder they start the program from.
   shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir.path + "/markers.avi");
   AppSession app(dir.path);
