@@ -19,31 +19,38 @@ GuiElement* app_create_view(const char* repaint_cb) {
   return canvas;
 }
 
+// A picture button of the toolbar; one given an inactive picture starts inactive.
+GuiElement* app_tool_picture(GuiElement* button, const char* tip, const char* image,
+                             const char* inactive_image = nullptr) {
+  gui_set_attribute(button, "TIP", tip);
+  gui_set_attribute(button, "IMAGE", image);
+  if (inactive_image) {
+    gui_set_attribute(button, "IMINACTIVE", inactive_image);
+    gui_set_attribute(button, "ACTIVE", "NO");
+  }
+  return button;
+}
+
 }  // namespace
 
 GuiElement* app_create_toolbar(AppData* app) {
-  GuiElement* open_button = gui_create_button("", "app_open_cb");
-  gui_set_attribute(open_button, "TIP", "Opens an input video file.");
-  gui_set_attribute(open_button, "IMAGE", "icon_lib_open");
+  GuiElement* open_button = app_tool_picture(gui_create_button("", "app_open_cb"),
+                                             "Opens an input video file.", "icon_lib_open");
   gui_register_callback("app_open_cb", app_open_cb);
 
-  GuiElement* connect_button = gui_create_button("", "app_connect_cb");
-  gui_set_attribute(connect_button, "TIP", "Connects to a capture device.");
-  gui_set_attribute(connect_button, "IMAGE", "icon_lib_connect");
+  GuiElement* connect_button = app_tool_picture(gui_create_button("", "app_connect_cb"),
+                                                "Connects to a capture device.", "icon_lib_connect");
   gui_register_callback("app_connect_cb", app_connect_cb);
 
-  app->configure_button = gui_create_button("", "app_configure_cb");
-  gui_set_attribute(app->configure_button, "TIP", "Connects to a capture device.");
-  gui_set_attribute(app->configure_button, "IMAGE", "icon_lib_configure");
-  gui_set_attribute(app->configure_button, "IMINACTIVE", "icon_lib_configure_inactive");
-  gui_set_attribute(app->configure_button, "ACTIVE", "NO");
+  // Configuring and capturing need a device, so both start inactive.
+  app->configure_button = app_tool_picture(gui_create_button("", "app_configure_cb"),
+                                           "Connects to a capture device.", "icon_lib_configure",
+                                           "icon_lib_configure_inactive");
   gui_register_callback("app_configure_cb", app_configure_cb);
 
-  app->capture_toggle = gui_create_toggle("", "app_capture_cb");
-  gui_set_attribute(app->capture_toggle, "TIP", "Connects to a capture device.");
-  gui_set_attribute(app->capture_toggle, "IMAGE", "icon_lib_capture");
-  gui_set_attribute(app->capture_toggle, "IMINACTIVE", "icon_lib_capture_inactive");
-  gui_set_attribute(app->capture_toggle, "ACTIVE", "NO");
+  app->capture_toggle = app_tool_picture(gui_create_toggle("", "app_capture_cb"),
+                                         "Connects to a capture device.", "icon_lib_capture",
+                                         "icon_lib_capture_inactive");
   gui_register_callback("app_capture_cb", app_capture_cb);
 
   GuiElement* slider1 = gui_create_valuator("HORIZONTAL");
