@@ -44,12 +44,6 @@ class BmpReader : public codec::CodecReader {
 };
 
 class BmpWriter : public codec::CodecWriter {
- public:
-  BmpWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
-
  protected:
   void write_header() override {
     const std::uint32_t offset = kFileHeader + codec::dib_header_bytes(info_);

@@ -157,6 +157,10 @@ int check_rgb_or_gray(int width, int height, int color_space, bool alpha, int da
   return check_size(width, height, color_space == IMG_RGB ? 3 : 1);
 }
 
+int CodecWriter::check(int width, int height, int color_space, bool alpha, int data_type) {
+  return check_rgb_or_gray(width, height, color_space, alpha, data_type);
+}
+
 int CodecWriter::write_info(const FormatImageInfo& info) {
   if (state_ == kHeader || (state_ == kComplete && !multi_image_)) return IMG_ERR_DATA;
   const int code = check(info.width, info.height, info.color_space, info.alpha, info.data_type);

@@ -95,7 +95,9 @@ void flip_rows(unsigned char* pixels, std::size_t row_bytes, int height);
 // formats begin a new image with every header.
 class CodecWriter : public FormatWriter {
  public:
-  explicit CodecWriter(bool multi_image) : multi_image_(multi_image) {}
+  explicit CodecWriter(bool multi_image = false) : multi_image_(multi_image) {}
+  // By default the kinds that check_rgb_or_gray accepts.
+  int check(int width, int height, int color_space, bool alpha, int data_type) override;
   int write_info(const FormatImageInfo& info) override;
   int write_pixels(const unsigned char* pixels) override;
   int finish() override { return sink_.close(); }

@@ -106,7 +106,6 @@ class IcoReader : public codec::CodecReader {
 
 class IcoWriter : public codec::CodecWriter {
  public:
-  IcoWriter() : CodecWriter(false) {}
   int check(int width, int height, int color_space, bool alpha, int data_type) override {
     if (width > kMaxIconSide || height > kMaxIconSide) return IMG_ERR_DATA;
     return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);

@@ -71,7 +71,6 @@ class KrnReader : public codec::CodecReader {
 
 class KrnWriter : public codec::CodecWriter {
  public:
-  KrnWriter() : CodecWriter(false) {}
   int check(int, int, int, bool, int) override { return IMG_ERR_DATA; }
   void on_create() override { sink_.put(kSignature, kSignatureBytes); }
 

@@ -66,10 +66,6 @@ class LedReader : public codec::CodecReader {
 
 class LedWriter : public codec::CodecWriter {
  public:
-  LedWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
   void on_create() override { sink_.put(kSignature, sizeof kSignature - 1); }
 
  protected:

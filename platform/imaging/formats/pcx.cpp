@@ -112,12 +112,6 @@ class PcxReader : public codec::CodecReader {
 };
 
 class PcxWriter : public codec::CodecWriter {
- public:
-  PcxWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
-
  protected:
   unsigned line_bytes() const { return unsigned(info_.width + 1) & ~1u; }  // even, as readers expect
   void write_header() override {

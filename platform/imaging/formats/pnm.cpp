@@ -163,9 +163,6 @@ class PnmReader : public codec::CodecReader {
 class PnmWriter : public codec::CodecWriter {
  public:
   PnmWriter() : CodecWriter(true) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
 
  protected:
   void write_header() override {

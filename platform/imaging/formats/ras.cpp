@@ -121,12 +121,6 @@ class RasReader : public codec::CodecReader {
 };
 
 class RasWriter : public codec::CodecWriter {
- public:
-  RasWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
-
  protected:
   std::size_t stride() const { return (std::size_t(info_.width) * depth() + 15) / 16 * 2; }
   unsigned depth() const { return info_.color_space == IMG_RGB ? 24 : 8; }

@@ -105,12 +105,6 @@ class SgiReader : public codec::CodecReader {
 };
 
 class SgiWriter : public codec::CodecWriter {
- public:
-  SgiWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
-
  protected:
   void write_header() override {
     const bool rgb = info_.color_space == IMG_RGB;

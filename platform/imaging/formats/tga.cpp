@@ -154,12 +154,6 @@ class TgaReader : public codec::CodecReader {
 };
 
 class TgaWriter : public codec::CodecWriter {
- public:
-  TgaWriter() : CodecWriter(false) {}
-  int check(int width, int height, int color_space, bool alpha, int data_type) override {
-    return codec::check_rgb_or_gray(width, height, color_space, alpha, data_type);
-  }
-
  protected:
   void write_header() override {
     const bool rgb = info_.color_space == IMG_RGB;
