@@ -56,14 +56,20 @@ inline Picture pattern(int width, int height, bool rgb) {
   return p;
 }
 
-inline int write_picture(const FormatDescriptor& format, const std::string& path, const Picture& p) {
-  int error = -1;
-  std::unique_ptr<FormatWriter> writer = format.create(path.c_str(), &error);
-  if (!writer) return error;
+// The header a writer is given for p.
+inline FormatImageInfo info_of(const Picture& p) {
   FormatImageInfo info;
   info.width = p.width;
   info.height = p.height;
   info.color_space = p.rgb ? IMG_RGB : IMG_GRAY;
+  return info;
+}
+
+inline int write_picture(const FormatDescriptor& format, const std::string& path, const Picture& p) {
+  int error = -1;
+  std::unique_ptr<FormatWriter> writer = format.create(path.c_str(), &error);
+  if (!writer) return error;
+  const FormatImageInfo info = info_of(p);
   int code = writer->check(info.width, info.height, info.color_space, false, IMG_BYTE);
   if (code == IMG_ERR_NONE) code = writer->write_info(info);
   if (code == IMG_ERR_NONE) code = writer->write_pixels(p.pixels.data());

@@ -109,8 +109,7 @@ TEST(CodecRoundTrip, SingleImageFormatsRefuseASecondHeader) {
     auto writer = f->create(dir.file("one").c_str(), &error);
     ASSERT_NE(writer, nullptr);
     const Picture p = pattern(3, 2, false);
-    FormatImageInfo info;
-    info.width = 3, info.height = 2, info.color_space = IMG_GRAY;
+    const FormatImageInfo info = info_of(p);
     ASSERT_EQ(writer->write_info(info), IMG_ERR_NONE);
     ASSERT_EQ(writer->write_pixels(p.pixels.data()), IMG_ERR_NONE);
     EXPECT_EQ(writer->write_info(info), IMG_ERR_DATA);
@@ -128,8 +127,7 @@ TEST(CodecRoundTrip, PnmHeadersEachBeginANewImage) {
   ASSERT_NE(writer, nullptr);
   const Picture frames[] = {pattern(4, 3, true), pattern(2, 5, false), pattern(6, 1, true)};
   for (const Picture& p : frames) {
-    FormatImageInfo info;
-    info.width = p.width, info.height = p.height, info.color_space = p.rgb ? IMG_RGB : IMG_GRAY;
+    const FormatImageInfo info = info_of(p);
     ASSERT_EQ(writer->write_info(info), IMG_ERR_NONE);
     ASSERT_EQ(writer->write_pixels(p.pixels.data()), IMG_ERR_NONE);
   }
@@ -157,8 +155,7 @@ TEST(CodecRoundTrip, AFullDiskIsAnErrorOfThePixelWrite) {
     auto writer = c.format->create("/dev/full", &error);
     ASSERT_NE(writer, nullptr);
     const Picture p = pattern(5, 3, true);
-    FormatImageInfo info;
-    info.width = 5, info.height = 3, info.color_space = IMG_RGB;
+    const FormatImageInfo info = info_of(p);
     ASSERT_EQ(writer->write_info(info), IMG_ERR_NONE);
     EXPECT_EQ(writer->write_pixels(p.pixels.data()), IMG_ERR_ACCESS);
   }

@@ -32,8 +32,7 @@ TEST(LedFormat, SnapshotOfATwoByOneFrameIsExact) {
   EXPECT_EQ(text_of(path), "LEDImage = IMAGE");
 
   Picture p{2, 1, false, {10, 20}};
-  FormatImageInfo info;
-  info.width = 2, info.height = 1, info.color_space = IMG_GRAY;
+  const FormatImageInfo info = info_of(p);
   ASSERT_EQ(writer->write_info(info), IMG_ERR_NONE);
   ASSERT_EQ(writer->write_pixels(p.pixels.data()), IMG_ERR_NONE);
   ASSERT_EQ(writer->finish(), IMG_ERR_NONE);
