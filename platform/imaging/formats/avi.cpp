@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "format.h"
+#include "library_codec.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ class AviReader : public FormatReader {
   ~AviReader() override { close_stream(); }
 
   int open(const char* path) {
+    quiet_ffmpeg();
     path_ = path;
     int err = open_stream();
     if (err != IMG_ERR_NONE) return err;
@@ -247,17 +248,6 @@ class AviReader : public FormatReader {
   int space_ = IMG_RGB;
 };
 
-std::unique_ptr<FormatReader> open_avi(const char* path, int* error) {
-  quiet_ffmpeg();
-  auto reader = std::make_unique<AviReader>();
-  const int err = reader->open(path);
-  if (err != IMG_ERR_NONE) {
-    *error = err;
-    return nullptr;
-  }
-  return reader;
-}
-
 // Frames per second of every file written, as rate over scale.
 constexpr int kRate = 15000;
 constexpr int kScale = 1000;
@@ -426,4 +416,4 @@ std::unique_ptr<FormatWriter> create_avi(const char* path, int* error) {
 }  // namespace
 
 const FormatDescriptor g_format_avi = {"AVI", "*.avi;*.mp4;*.mkv;*.mov;*.webm;*.wmv;*.mpg;*.mpeg;",
-                                       true, open_avi, create_avi};
+                                       true, codec::open_with<AviReader>, create_avi};

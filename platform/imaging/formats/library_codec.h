@@ -1,4 +1,4 @@
-// What the formats over a decoding library (JPEG, PNG, GIF, TIFF) share: the kind check
+// What the formats over a decoding library (AVI, TIFF, JPEG, PNG, GIF) share: the kind
 // of their writers, the reader that decodes its one image in a second pass from the
 // start, and the writer of one image to a stdio stream.
 #pragma once
