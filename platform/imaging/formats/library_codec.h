@@ -1,6 +1,6 @@
-// What the formats over a decoding library (AVI, TIFF, JPEG, PNG, GIF) share: the kind
-// of their writers, the reader that decodes its one image in a second pass from the
-// start, and the writer of one image to a stdio stream.
+// What the formats over a decoding library (AVI, TIFF, JPEG, PNG, GIF) share: opening a
+// reader, the kind check of their writers, the reader that decodes its one image in a
+// second pass from the start, and the writer of one image to a stdio stream.
 #pragma once
 
 #include <cstdio>
