@@ -180,10 +180,6 @@ int CodecWriter::write_pixels(const unsigned char* pixels) {
   return sink_.status();
 }
 
-void grey_ramp(std::uint32_t* palette) {
-  for (std::uint32_t i = 0; i < 256; i++) palette[i] = i << 16 | i << 8 | i;
-}
-
 void flip_rows(unsigned char* pixels, std::size_t row_bytes, int height) {
   for (int top = 0, bottom = height - 1; top < bottom; top++, bottom--) {
     std::swap_ranges(pixels + std::size_t(top) * row_bytes, pixels + std::size_t(top + 1) * row_bytes,

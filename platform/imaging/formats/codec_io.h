@@ -36,7 +36,6 @@ class Cursor {
       : data_(data), size_(size), pos_(pos > size ? size : pos), failed_(pos > size) {}
   bool failed() const { return failed_; }
   std::size_t pos() const { return pos_; }
-  std::size_t left() const { return size_ - pos_; }
   bool at_end() const { return pos_ >= size_; }
   unsigned u8();
   unsigned u16le();
@@ -83,9 +82,6 @@ class Sink {
 // The writers accept the two kinds the program writes: packed RGB and Gray, bytes,
 // without alpha; everything else is IMG_ERR_DATA.
 int check_rgb_or_gray(int width, int height, int color_space, bool alpha, int data_type);
-
-// The grey ramp, entry i = (i, i, i).
-void grey_ramp(std::uint32_t* palette);
 
 // Copies the image read into top_first order from rows that are stored bottom row first.
 void flip_rows(unsigned char* pixels, std::size_t row_bytes, int height);
