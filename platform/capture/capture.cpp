@@ -19,6 +19,8 @@ namespace {
 constexpr int kMaxDevices = 30;
 constexpr auto kLivePause = std::chrono::milliseconds(200);
 constexpr int kStreamPollMs = 100;
+// The imaging layer's packed RGB mode (IMG_PACKED), the one mode frames are copied in.
+constexpr int kPackedRgb = 0x200;
 
 std::unique_ptr<CaptureProvider> g_provider_override;
 std::unique_ptr<CaptureProvider> g_provider;
@@ -199,7 +201,7 @@ void cap_destroy(Capture* capture) {
 
 int cap_frame(Capture* capture, unsigned char* buffer, int color_mode, int timeout_ms) {
   if (!capture || !capture->device || !capture->live || !buffer) return 0;
-  if (color_mode != 0x200) return 0;
+  if (color_mode != kPackedRgb) return 0;
   {
     std::unique_lock<std::mutex> signal(capture->signal_lock);
     capture->frame_signal.wait_for(signal, std::chrono::milliseconds(timeout_ms), [capture] {
