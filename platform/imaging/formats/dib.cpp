@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../image_file.h"
+
 namespace codec {
 
 namespace {
@@ -149,7 +151,7 @@ int dib_parse(const unsigned char* data, std::size_t size, bool icon, Dib* dib) 
     if (palette_at > size || stored * entry_bytes > size - palette_at) return IMG_ERR_ACCESS;
     const unsigned char* p = data + palette_at;
     for (std::uint64_t i = 0; i < stored; i++, p += entry_bytes)
-      info.palette[i] = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+      info.palette[i] = img_color_encode(p[2], p[1], p[0]);
     info.palette_count = int(stored);
   }
   dib->header_end = palette_at + entries * entry_bytes;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../image_file.h"
 #include "library_codec.h"
 
 namespace {
@@ -84,8 +85,7 @@ class GifReader : public FormatReader {
     if (map && map->Colors) {
       const int n = map->ColorCount < 256 ? map->ColorCount : 256;
       for (int i = 0; i < n; i++)
-        info->palette[i] = (std::uint32_t(map->Colors[i].Red) << 16) |
-                           (std::uint32_t(map->Colors[i].Green) << 8) | map->Colors[i].Blue;
+        info->palette[i] = img_color_encode(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
       info->palette_count = n < 0 ? 0 : n;
     }
     current_ = index;

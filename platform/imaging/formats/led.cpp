@@ -5,6 +5,7 @@
 // the grey ramp. Read back as a Map image with the palette of the file.
 #include <string>
 
+#include "../image_file.h"
 #include "codec_io.h"
 
 namespace {
@@ -29,7 +30,7 @@ class LedReader : public codec::CodecReader {
         if (!text.number(255, &index) || !text.literal("=") || !text.literal("\"") || !text.number(255, &r) ||
             !text.number(255, &g) || !text.number(255, &b) || !text.literal("\""))
           return IMG_ERR_ACCESS;
-        found.palette[index] = r << 16 | g << 8 | b;
+        found.palette[index] = img_color_encode(r, g, b);
         if (int(index) >= found.palette_count) found.palette_count = int(index) + 1;
       } while (text.literal(","));
       if (!text.literal("]")) return IMG_ERR_ACCESS;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../image_file.h"
 #include "codec_io.h"
 
 namespace {
@@ -40,7 +41,7 @@ class PcxReader : public codec::CodecReader {
       if (size >= kHeader + kPaletteTail && bytes[size - kPaletteTail] == 0x0C) {
         found.color_space = IMG_MAP;
         const unsigned char* p = &bytes[size - kPaletteTail + 1];
-        for (int i = 0; i < 256; i++, p += 3) found.palette[i] = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+        for (int i = 0; i < 256; i++, p += 3) found.palette[i] = img_color_encode(p[0], p[1], p[2]);
         found.palette_count = 256;
       }
     } else if (bits_ == 8 && (planes_ == 3 || planes_ == 4)) {

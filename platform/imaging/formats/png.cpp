@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../image_file.h"
 #include "library_codec.h"
 
 namespace {
@@ -49,8 +50,7 @@ class Decoder {
       int count = 0;
       if (!png_get_PLTE(png_, info_, &palette, &count) || count <= 0) return IMG_ERR_DATA;
       for (int i = 0; i < count && i < 256; i++)
-        out->palette[i] = (std::uint32_t(palette[i].red) << 16) | (std::uint32_t(palette[i].green) << 8) |
-                          palette[i].blue;
+        out->palette[i] = img_color_encode(palette[i].red, palette[i].green, palette[i].blue);
       out->palette_count = count > 256 ? 256 : count;
       out->color_space = IMG_MAP;
     } else if (type & PNG_COLOR_MASK_COLOR) {

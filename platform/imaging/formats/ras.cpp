@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../image_file.h"
 #include "codec_io.h"
 
 namespace {
@@ -45,7 +46,7 @@ class RasReader : public codec::CodecReader {
       found.color_space = IMG_MAP;
       found.palette_count = int(std::min<std::uint32_t>(entries, 256));
       for (int i = 0; i < found.palette_count; i++)
-        found.palette[i] = std::uint32_t(map[i]) << 16 | std::uint32_t(map[entries + i]) << 8 | map[2 * entries + i];
+        found.palette[i] = img_color_encode(map[i], map[entries + i], map[2 * entries + i]);
     } else if (depth_ == 1) {
       found.color_space = IMG_BINARY;
     } else {

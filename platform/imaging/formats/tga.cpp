@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../image_file.h"
 #include "codec_io.h"
 
 namespace {
@@ -90,7 +91,7 @@ class TgaReader : public codec::CodecReader {
       for (unsigned i = 0; i < header_.map_length && header_.map_first + i < 256; i++) {
         unsigned char rgb[3];
         color_of(map + i * entry, header_.map_bits, rgb);
-        found.palette[header_.map_first + i] = std::uint32_t(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+        found.palette[header_.map_first + i] = img_color_encode(rgb[0], rgb[1], rgb[2]);
       }
       found.palette_count = int(std::min(256u, header_.map_first + header_.map_length));
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../image_file.h"
 #include "library_codec.h"
 
 namespace {
@@ -100,8 +101,8 @@ class TiffReader : public FormatReader {
       for (int i = 0; i < n; i++) wide = wide || r[i] > 255 || g[i] > 255 || b[i] > 255;
       for (int i = 0; i < n; i++) {
         const int shift = wide ? 8 : 0;
-        info->palette[i] = (std::uint32_t(r[i] >> shift) << 16) | (std::uint32_t(g[i] >> shift) << 8) |
-                           std::uint32_t(b[i] >> shift);
+        info->palette[i] = img_color_encode((unsigned char)(r[i] >> shift), (unsigned char)(g[i] >> shift),
+                                            (unsigned char)(b[i] >> shift));
       }
       info->palette_count = n;
       info->color_space = IMG_MAP;
