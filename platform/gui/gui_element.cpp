@@ -54,6 +54,7 @@ GuiElement* ancestor(const GuiElement* e) {
   return e->owner_dialog;
 }
 
+// Binds name to function, or unbinds it for a null one; gives the binding replaced.
 template <class F> GuiBinding bind(const char* name, GuiCallbackKind kind, F function) {
   GuiBinding before;
   if (!name) return before;
@@ -67,7 +68,9 @@ template <class F> GuiBinding bind(const char* name, GuiCallbackKind kind, F fun
   return before;
 }
 
-template <class F> F previous_of(const GuiBinding& before, GuiCallbackKind kind) {
+// bind, giving the function replaced when it was of the same kind, else null.
+template <class F> F rebind(const char* name, GuiCallbackKind kind, F function) {
+  const GuiBinding before = bind(name, kind, function);
   return before.kind == kind ? reinterpret_cast<F>(before.function) : nullptr;
 }
 
@@ -233,22 +236,19 @@ GuiElement* gui_get_handle(const char* name) {
 }
 
 GuiCallback gui_register_callback(const char* name, GuiCallback f) {
-  return previous_of<GuiCallback>(bind(name, GuiCallbackKind::Element, f), GuiCallbackKind::Element);
+  return rebind(name, GuiCallbackKind::Element, f);
 }
 GuiCallbackInt gui_register_callback(const char* name, GuiCallbackInt f) {
-  return previous_of<GuiCallbackInt>(bind(name, GuiCallbackKind::ElementInt, f),
-                                     GuiCallbackKind::ElementInt);
+  return rebind(name, GuiCallbackKind::ElementInt, f);
 }
 GuiCallbackDouble gui_register_callback(const char* name, GuiCallbackDouble f) {
-  return previous_of<GuiCallbackDouble>(bind(name, GuiCallbackKind::ElementDouble, f),
-                                        GuiCallbackKind::ElementDouble);
+  return rebind(name, GuiCallbackKind::ElementDouble, f);
 }
 GuiCallbackSize gui_register_callback(const char* name, GuiCallbackSize f) {
-  return previous_of<GuiCallbackSize>(bind(name, GuiCallbackKind::ElementSize, f),
-                                      GuiCallbackKind::ElementSize);
+  return rebind(name, GuiCallbackKind::ElementSize, f);
 }
 GuiIdleCallback gui_register_callback(const char* name, GuiIdleCallback f) {
-  return previous_of<GuiIdleCallback>(bind(name, GuiCallbackKind::Idle, f), GuiCallbackKind::Idle);
+  return rebind(name, GuiCallbackKind::Idle, f);
 }
 void gui_register_callback(const char* name, std::nullptr_t) {
   bind(name, GuiCallbackKind::None, static_cast<GuiCallback>(nullptr));
