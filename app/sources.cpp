@@ -25,6 +25,17 @@ void app_close_input_video(AppData* app) {
   app->videoin = nullptr;
 }
 
+// The entry the user picks from a list dialog (of the first 50 names); 0 without asking
+// when there is at most one, -1 when the dialog is cancelled.
+template <class NameOf>
+int app_pick_entry(const char* title, int count, int columns, NameOf name_of) {
+  if (count <= 1) return 0;
+  const char* names[50];
+  if (count > 50) count = 50;
+  for (int i = 0; i < count; i++) names[i] = name_of(i);
+  return gui_list_dialog(1, title, count, names, 1, columns, 10, nullptr);
+}
+
 }  // namespace
 
 void app_update_controls(AppData* app) {
@@ -102,15 +113,8 @@ int app_capture_cb(GuiElement* element) {
 
 int app_connect_cb(GuiElement* element) {
   AppData* app = app_data_of(element);
-  int index = 0;
-  int n = cap_device_count();
-  if (n > 1) {
-    const char* cap_list[50];
-    if (n > 50) n = 50;
-    for (int i = 0; i < n; i++) cap_list[i] = cap_device_description(i);
-    index = gui_list_dialog(1, "Capture Device Selection", n, cap_list, 1, 40, 10, nullptr);
-    if (index == -1) return GUI_CONTINUE;
-  }
+  const int index = app_pick_entry("Capture Device Selection", cap_device_count(), 40, cap_device_description);
+  if (index == -1) return GUI_CONTINUE;
   if (app->capture == nullptr || cap_connect(app->capture, index) == 0) {
     gui_show_message("Error!", "Could not connect to the capture device.");
     app_update_controls(app);
@@ -123,15 +127,9 @@ int app_connect_cb(GuiElement* element) {
 
 int app_configure_cb(GuiElement* element) {
   AppData* app = app_data_of(element);
-  int index = 0;
-  int n = cap_dialog_count(app->capture);
-  if (n > 1) {
-    const char* dlg_list[50];
-    if (n > 50) n = 50;
-    for (int i = 0; i < n; i++) dlg_list[i] = cap_dialog_name(app->capture, i);
-    index = gui_list_dialog(1, "Configuration Dialog Selection", n, dlg_list, 1, 20, 10, nullptr);
-    if (index == -1) return GUI_CONTINUE;
-  }
+  const int index = app_pick_entry("Configuration Dialog Selection", cap_dialog_count(app->capture), 20,
+                                   [app](int i) { return cap_dialog_name(app->capture, i); });
+  if (index == -1) return GUI_CONTINUE;
   int was_live = cap_live(app->capture, -1);
   if (was_live != 0) cap_live(app->capture, 0);
   void* parent = const_cast<char*>(gui_get_attribute(gui_get_handle("app_dialog"), "WID"));
