@@ -38,6 +38,16 @@ bool invert3(const double m[9], double inv[9]) {
   return true;
 }
 
+// out = a b for row-major 3 x 3 matrices.
+void multiply3(const double a[9], const double b[9], double out[9]) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      double v = 0.0;
+      for (int k = 0; k < 3; k++) v += a[i * 3 + k] * b[k * 3 + j];
+      out[i * 3 + j] = v;
+    }
+}
+
 // Solves the n x n system a x = b (row-major a) by elimination with partial pivoting.
 bool solve(int n, double* a, double* b) {
   for (int i = 0; i < n; i++) {
@@ -240,18 +250,8 @@ MarkerPose marker_pose(double f, double side, double ax_deg, double ay_deg, doub
   const double rz[9] = {std::cos(az), -std::sin(az), 0, std::sin(az), std::cos(az), 0, 0, 0, 1};
   double ryx[9];
   MarkerPose pose{};
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) {
-      double v = 0.0;
-      for (int k = 0; k < 3; k++) v += ry[i * 3 + k] * rx[k * 3 + j];
-      ryx[i * 3 + j] = v;
-    }
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) {
-      double v = 0.0;
-      for (int k = 0; k < 3; k++) v += rz[i * 3 + k] * ryx[k * 3 + j];
-      pose.r[i * 3 + j] = v;
-    }
+  multiply3(ry, rx, ryx);
+  multiply3(rz, ryx, pose.r);
   pose.f = f;
   pose.side = side;
   pose.t[0] = tx;
