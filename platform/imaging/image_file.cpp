@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/codec_io.h"
 #include "formats/format.h"
 
 namespace {
@@ -76,9 +77,9 @@ bool lists_extension(const char* list, const std::string& ext) {
   }
 }
 
+// Within the layer's limits, as the codecs check them before they allocate.
 bool valid_size(int width, int height, int bytes_per_pixel) {
-  if (width <= 0 || height <= 0 || width > IMG_MAX_SIDE || height > IMG_MAX_SIDE) return false;
-  return std::int64_t(width) * height * bytes_per_pixel <= IMG_MAX_BYTES;
+  return codec::check_size(width, height, bytes_per_pixel) == IMG_ERR_NONE;
 }
 
 }  // namespace
