@@ -185,9 +185,7 @@ int img_file_read_info(ImageFile* file, int index, int* width, int* height, int*
     file->have_info = false;
     return err;
   }
-  const bool one_byte =
-      info.color_space == IMG_MAP || info.color_space == IMG_GRAY || info.color_space == IMG_BINARY;
-  if (!valid_size(info.width, info.height, one_byte ? 1 : 3) || info.palette_count < 0 ||
+  if (!valid_size(info.width, info.height, codec::one_byte_per_pixel(info.color_space) ? 1 : 3) || info.palette_count < 0 ||
       info.palette_count > 256) {
     file->have_info = false;
     return IMG_ERR_DATA;
@@ -232,7 +230,7 @@ int img_file_read_data(ImageFile* file, void* buffer, int bitmap, int flags) {
   // The codecs give bytes only: other data types are read as bytes or not at all.
   if (!bitmap && info.data_type != IMG_BYTE) return IMG_ERR_DATA;
   const int src_space = info.color_space;
-  const bool one_byte = src_space == IMG_MAP || src_space == IMG_GRAY || src_space == IMG_BINARY;
+  const bool one_byte = codec::one_byte_per_pixel(src_space);
   if (!bitmap && !one_byte && src_space != IMG_RGB) return IMG_ERR_DATA;
 
   const size_t w = size_t(info.width), h = size_t(info.height);

@@ -43,10 +43,13 @@ int check_size(std::int64_t width, std::int64_t height, int bytes_per_pixel) {
   return IMG_ERR_NONE;
 }
 
+bool one_byte_per_pixel(int color_space) {
+  return color_space == IMG_MAP || color_space == IMG_GRAY || color_space == IMG_BINARY;
+}
+
 std::size_t pixel_bytes(const FormatImageInfo& info) {
-  const bool one = info.color_space == IMG_MAP || info.color_space == IMG_GRAY ||
-                   info.color_space == IMG_BINARY;
-  return std::size_t(info.width) * std::size_t(info.height) * (one ? 1 : 3);
+  const std::size_t bytes = one_byte_per_pixel(info.color_space) ? 1 : 3;
+  return std::size_t(info.width) * std::size_t(info.height) * bytes;
 }
 
 unsigned Cursor::u8() {

@@ -26,7 +26,10 @@ int load_file(const char* path, std::size_t probe_size,
 // layer's limits, else IMG_ERR_DATA. Called before every pixel allocation.
 int check_size(std::int64_t width, std::int64_t height, int bytes_per_pixel);
 
-// Bytes of the pixels read_pixels gives: one per pixel for Map, Gray and Binary, else three.
+// Map, Gray and Binary pixels are one byte (index, level, 0 or 1); the others three.
+bool one_byte_per_pixel(int color_space);
+
+// Bytes of the pixels read_pixels gives.
 std::size_t pixel_bytes(const FormatImageInfo& info);
 
 // Reads from a bounded span; any read past the end returns 0 and sets failed.
