@@ -36,7 +36,7 @@ AppData* start_playing(benchmark::State& state, bool on_display) {
   gl_canvas_open();
   img_register_avi_format();
   // A camera that is never connected keeps the start-up from stopping at its message box.
-  cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticSpec>{SyntheticSpec{}},
+  cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{SyntheticCamera{}},
                                                        std::make_shared<SyntheticFeed>()));
   g_fps_frames = 1;
   g_fps_last_clock = app_clock_ms();

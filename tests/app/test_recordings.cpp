@@ -167,10 +167,10 @@ TEST_F(Recordings, RecordedFramesAreTheColourAndTheProcessedFrames) {
 
 TEST_F(Recordings, StaleDeviceFrameIsRecordedAgain) {
   auto feed = std::make_shared<SyntheticFeed>();
-  SyntheticSpec camera;
+  SyntheticCamera camera;
   camera.width = 2;
   camera.height = 1;
-  start_app(std::make_unique<SyntheticProvider>(std::vector<SyntheticSpec>{camera}, feed));
+  start_app(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed));
   std::string left = test_dir() + "/left.tif";
   save_as("Save Left Video...", left, "TIFF");
   choose("Connect Input Device...");

@@ -14,9 +14,9 @@ namespace {
 class Sources : public AppTest {
  protected:
   // Synthetic capture devices of those kinds behind the capture layer.
-  void start_with_devices(std::vector<SyntheticSpec> specs) {
+  void start_with_devices(std::vector<SyntheticCamera> cameras) {
     feed_ = std::make_shared<SyntheticFeed>();
-    start_app(std::make_unique<SyntheticProvider>(std::move(specs), feed_));
+    start_app(std::make_unique<SyntheticProvider>(std::move(cameras), feed_));
   }
   // A video of three 4 x 2 grey frames with the levels 10, 20, 30.
   std::string three_frame_video() {
@@ -52,7 +52,7 @@ class Sources : public AppTest {
 };
 
 TEST_F(Sources, FiveStatesAndTheirControls) {
-  SyntheticSpec camera;
+  SyntheticCamera camera;
   camera.width = 4;
   camera.height = 2;
   start_with_devices({camera});
@@ -165,11 +165,11 @@ TEST_F(Sources, FailuresAndTheirMessages) {
   std::string video;
   struct Case {
     const char* name;
-    std::vector<SyntheticSpec> devices;
+    std::vector<SyntheticCamera> devices;
     std::function<void(AppTest*)> act;
     Message message;
   };
-  SyntheticSpec camera, unopenable, unstartable, sizeless;
+  SyntheticCamera camera, unopenable, unstartable, sizeless;
   unopenable.can_open = false;
   unstartable.can_start = false;
   sizeless.width = 0;
@@ -218,7 +218,7 @@ TEST_F(Sources, FailuresAndTheirMessages) {
 }
 
 TEST_F(Sources, FailedStartLeavesDeviceConnectedAndStopped) {
-  SyntheticSpec unstartable;
+  SyntheticCamera unstartable;
   unstartable.can_start = false;
   start_with_devices({unstartable});
   choose("Connect Input Device...");
@@ -227,7 +227,7 @@ TEST_F(Sources, FailedStartLeavesDeviceConnectedAndStopped) {
 }
 
 TEST_F(Sources, ConfigureWithoutDialogLeavesLiveDeviceStopped) {
-  start_with_devices({SyntheticSpec{}});
+  start_with_devices({SyntheticCamera{}});
   choose("Connect Input Device...");
   ASSERT_EQ(cap_live(app()->capture, -1), 1);
   take_messages();
@@ -237,7 +237,7 @@ TEST_F(Sources, ConfigureWithoutDialogLeavesLiveDeviceStopped) {
 }
 
 TEST_F(Sources, ConfigurationChosenFromAListResizesAndResumes) {
-  SyntheticSpec camera;
+  SyntheticCamera camera;
   camera.formats = {{"YUYV", 0, 320, 240}, {"YUYV", 0, 160, 120}};
   camera.controls = {{1, "Brightness", 0, 255, 1, 128}};
   start_with_devices({camera});
@@ -265,7 +265,7 @@ TEST_F(Sources, ConfigurationChosenFromAListResizesAndResumes) {
 }
 
 TEST_F(Sources, SeveralDevicesAreOfferedInAList) {
-  SyntheticSpec a, b;
+  SyntheticCamera a, b;
   a.name = "Front";
   b.name = "Back";
   b.width = 6;
@@ -291,7 +291,7 @@ TEST_F(Sources, SeveralDevicesAreOfferedInAList) {
 }
 
 TEST_F(Sources, DeviceFramesAreTakenBottomRowFirst) {
-  SyntheticSpec camera;
+  SyntheticCamera camera;
   camera.width = 2;
   camera.height = 2;
   start_with_devices({camera});
@@ -308,7 +308,7 @@ TEST_F(Sources, DeviceFramesAreTakenBottomRowFirst) {
 }
 
 TEST_F(Sources, NoDeviceFrameLandsInBuffersOfAnotherSize) {
-  SyntheticSpec small, sizeless;
+  SyntheticCamera small, sizeless;
   small.width = 2;
   small.height = 1;
   sizeless.width = 0;
@@ -332,7 +332,7 @@ TEST_F(Sources, NoDeviceFrameLandsInBuffersOfAnotherSize) {
 }
 
 TEST_F(Sources, SizelessDeviceRunsWithoutBuffers) {
-  SyntheticSpec sizeless;
+  SyntheticCamera sizeless;
   sizeless.width = 0;
   sizeless.height = 0;
   start_with_devices({sizeless});
@@ -346,7 +346,7 @@ TEST_F(Sources, SizelessDeviceRunsWithoutBuffers) {
 }
 
 TEST_F(Sources, ConnectWhileVideoPlays) {
-  SyntheticSpec camera;
+  SyntheticCamera camera;
   camera.width = 8;
   camera.height = 4;
   start_with_devices({camera});
@@ -374,7 +374,7 @@ TEST_F(Sources, FailedConnectLeavesVideoPlaying) {
 }
 
 TEST_F(Sources, OpenWhileDeviceLive) {
-  start_with_devices({SyntheticSpec{}});
+  start_with_devices({SyntheticCamera{}});
   choose("Connect Input Device...");
   // Cancelled or failed: the device stays connected and live.
   EXPECT_EQ(choose("Open Input Video File..."), GUI_CONTINUE);
@@ -401,7 +401,7 @@ TEST_F(Sources, CancelledOpenWhileVideoPlaysLeavesNoSource) {
 }
 
 TEST_F(Sources, ExitFreesEverything) {
-  start_with_devices({SyntheticSpec{}});
+  start_with_devices({SyntheticCamera{}});
   choose("Connect Input Device...");
   // The sanitizer build checks that the record, buffers and capture object are released.
   EXPECT_EQ(choose("Exit"), GUI_CLOSE);

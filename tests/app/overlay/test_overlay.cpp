@@ -112,10 +112,10 @@ class Overlay : public ::testing::Test {
     gui_controls_open();
     gl_canvas_open();
     feed_ = std::make_shared<SyntheticFeed>();
-    SyntheticSpec camera;
+    SyntheticCamera camera;
     camera.width = W;
     camera.height = H;
-    cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticSpec>{camera}, feed_));
+    cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed_));
     ASSERT_EQ(app_create_dialog(), GUI_OK);
     app_ = app_data_global();
     settle();

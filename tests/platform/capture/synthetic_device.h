@@ -11,7 +11,7 @@
 
 #include "platform/capture/capture_device.h"
 
-struct SyntheticSpec {
+struct SyntheticCamera {
   std::string name = "Synthetic";
   std::vector<CaptureFormat> formats;
   std::vector<CaptureControl> controls;
@@ -46,34 +46,34 @@ struct SyntheticFeed {
 
 class SyntheticDevice : public CaptureDevice {
  public:
-  SyntheticDevice(SyntheticSpec spec, std::shared_ptr<SyntheticFeed> feed)
-      : spec_(std::move(spec)), feed_(std::move(feed)), width_(spec_.width), height_(spec_.height) {}
+  SyntheticDevice(SyntheticCamera camera, std::shared_ptr<SyntheticFeed> feed)
+      : camera_(std::move(camera)), feed_(std::move(feed)), width_(camera_.width), height_(camera_.height) {}
 
   bool frame_size(int* width, int* height) override {
     *width = width_;
     *height = height_;
     return width_ > 0;
   }
-  std::vector<CaptureFormat> formats() override { return spec_.formats; }
+  std::vector<CaptureFormat> formats() override { return camera_.formats; }
   bool set_format(const CaptureFormat& format) override {
     width_ = format.width;
     height_ = format.height;
     return true;
   }
-  std::vector<CaptureControl> controls() override { return spec_.controls; }
+  std::vector<CaptureControl> controls() override { return camera_.controls; }
   bool set_control(unsigned id, int value) override {
-    for (CaptureControl& c : spec_.controls)
+    for (CaptureControl& c : camera_.controls)
       if (c.id == id) c.value = value;
     feed_->controls_set[id] = value;
     return true;
   }
-  std::vector<std::string> inputs() override { return spec_.inputs; }
+  std::vector<std::string> inputs() override { return camera_.inputs; }
   int current_input() override { return input_; }
   bool set_input(int index) override {
     input_ = index;
     return true;
   }
-  bool has_tuner() override { return spec_.tuner; }
+  bool has_tuner() override { return camera_.tuner; }
   CaptureControl tuner_frequency() override { return {0, "Frequency", 0, 1000, 1, frequency_}; }
   bool set_tuner_frequency(int value) override {
     frequency_ = value;
@@ -81,7 +81,7 @@ class SyntheticDevice : public CaptureDevice {
   }
   bool start() override {
     std::lock_guard<std::mutex> hold(feed_->lock);
-    return spec_.can_start && !feed_->gone;
+    return camera_.can_start && !feed_->gone;
   }
   void stop() override {}
   int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
@@ -98,7 +98,7 @@ class SyntheticDevice : public CaptureDevice {
   int frequency_ = 0;
 
  private:
-  SyntheticSpec spec_;
+  SyntheticCamera camera_;
   std::shared_ptr<SyntheticFeed> feed_;
   int width_;
   int height_;
@@ -107,20 +107,20 @@ class SyntheticDevice : public CaptureDevice {
 
 class SyntheticProvider : public CaptureProvider {
  public:
-  SyntheticProvider(std::vector<SyntheticSpec> specs, std::shared_ptr<SyntheticFeed> feed)
-      : specs_(std::move(specs)), feed_(std::move(feed)) {}
+  SyntheticProvider(std::vector<SyntheticCamera> cameras, std::shared_ptr<SyntheticFeed> feed)
+      : cameras_(std::move(cameras)), feed_(std::move(feed)) {}
   std::vector<std::string> device_names() override {
     std::vector<std::string> names;
-    for (const SyntheticSpec& s : specs_) names.push_back(s.name);
+    for (const SyntheticCamera& s : cameras_) names.push_back(s.name);
     return names;
   }
   std::unique_ptr<CaptureDevice> open(int index) override {
-    if (!specs_[size_t(index)].can_open) return nullptr;
+    if (!cameras_[size_t(index)].can_open) return nullptr;
     feed_->opens++;
-    return std::make_unique<SyntheticDevice>(specs_[size_t(index)], feed_);
+    return std::make_unique<SyntheticDevice>(cameras_[size_t(index)], feed_);
   }
 
  private:
-  std::vector<SyntheticSpec> specs_;
+  std::vector<SyntheticCamera> cameras_;
   std::shared_ptr<SyntheticFeed> feed_;
 };

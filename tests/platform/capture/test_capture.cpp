@@ -16,8 +16,8 @@ struct CaptureDeleter {
 };
 using CapturePtr = std::unique_ptr<Capture, CaptureDeleter>;
 
-CapturePtr make_capture(std::vector<SyntheticSpec> specs, std::shared_ptr<SyntheticFeed> feed) {
-  cap_use_provider(std::make_unique<SyntheticProvider>(std::move(specs), std::move(feed)));
+CapturePtr make_capture(std::vector<SyntheticCamera> cameras, std::shared_ptr<SyntheticFeed> feed) {
+  cap_use_provider(std::make_unique<SyntheticProvider>(std::move(cameras), std::move(feed)));
   return CapturePtr(cap_create());
 }
 
@@ -50,7 +50,7 @@ TEST(CaptureDevices, MachineDevicesMatchTheCaptureObject) {
 }
 
 TEST(CaptureDevices, DescriptionsCarryIndexAndName) {
-  SyntheticSpec a, b;
+  SyntheticCamera a, b;
   a.name = "Front camera";
   b.name = "USB grabber";
   CapturePtr capture = make_capture({a, b}, std::make_shared<SyntheticFeed>());
@@ -64,7 +64,7 @@ TEST(CaptureDevices, DescriptionsCarryIndexAndName) {
 
 TEST(CaptureConnect, ResultsOfEachRequest) {
   auto feed = std::make_shared<SyntheticFeed>();
-  SyntheticSpec good, broken;
+  SyntheticCamera good, broken;
   broken.can_open = false;
   CapturePtr capture = make_capture({good, broken, good}, feed);
   ASSERT_NE(capture, nullptr);
@@ -88,7 +88,7 @@ TEST(CaptureConnect, ResultsOfEachRequest) {
 }
 
 TEST(CaptureConnect, AsksForTheTrackingSizeWhenOffered) {
-  SyntheticSpec offers, lacks;
+  SyntheticCamera offers, lacks;
   offers.formats = {{"YUYV", 1, 640, 480}, {"YUYV", 1, 320, 240}};
   lacks.formats = {{"MJPG", 2, 640, 480}};
   lacks.width = 640;
@@ -109,7 +109,7 @@ TEST(CaptureConnect, AsksForTheTrackingSizeWhenOffered) {
 }
 
 TEST(CaptureLive, StartStopAndTheirPause) {
-  SyntheticSpec good, stuck;
+  SyntheticCamera good, stuck;
   stuck.can_start = false;
   CapturePtr capture = make_capture({good, stuck}, std::make_shared<SyntheticFeed>());
   Capture* c = capture.get();
@@ -131,10 +131,10 @@ TEST(CaptureLive, StartStopAndTheirPause) {
 class CaptureFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    SyntheticSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    capture_ = make_capture({spec}, feed_);
+    SyntheticCamera camera;
+    camera.width = 3;
+    camera.height = 2;
+    capture_ = make_capture({camera}, feed_);
     ASSERT_NE(capture_, nullptr);
     ASSERT_EQ(cap_connect(capture_.get(), 0), 1);
     ASSERT_EQ(cap_live(capture_.get(), 1), 1);
@@ -213,7 +213,7 @@ TEST_F(CaptureFrames, NoFrameWhenNotLiveOrNotPackedRgb) {
 }
 
 TEST(CaptureDialogs, NamesFollowWhatTheDeviceHas) {
-  SyntheticSpec full, plain, bare;
+  SyntheticCamera full, plain, bare;
   full.formats = {{"YUYV", 1, 320, 240}};
   full.controls = {{1, "Brightness", 0, 255, 1, 128}};
   full.inputs = {"Composite", "S-Video", "Tuner"};
