@@ -1,5 +1,7 @@
 #include "tests/e2e/app_session.h"
 
+#include "tests/command_output.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -29,16 +31,7 @@ constexpr int kMenuBarY = 12;
 
 }  // namespace
 
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+std::string shell(const std::string& command) { return command_output(command); }
 
 AppSession::AppSession(const std::string& dir) {
   display_ = XOpenDisplay(nullptr);

@@ -3,6 +3,8 @@
 // plays or gives "Error reading video file.", and none brings the program down.
 #include <gtest/gtest.h>
 
+#include "tests/command_output.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +23,7 @@ namespace {
 constexpr int kWidth = 61;  // odd, so that rows padded to four bytes show
 constexpr int kHeight = 47;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+std::string run(const std::string& command) { return command_output(command); }
 
 // A colour picture whose rows, columns and channels all differ.
 std::string write_source(const std::string& dir) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/command_output.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,16 +37,7 @@ class ScratchDir {
 inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Standard output of a command.
-inline std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+inline std::string output_of(const std::string& command) { return command_output(command + " 2>/dev/null"); }
 
 // The outside tools of the interoperability tests must be there: a missing one fails.
 inline void require_tool(const std::string& tool) {
