@@ -12,6 +12,7 @@
 #include "core/frame.h"
 #include "core/marker_candidate.h"
 #include "core/tsai_calibration.h"
+#include "tests/core/track_rendered_frame.h"
 #include "platform/imaging/image.h"
 #include "tools/marker_render.h"
 
@@ -68,13 +69,7 @@ bool measure(int code, const MarkerPose& pose, Errors* err, std::string* why) {
     *why = "renderer refused the pose";
     return false;
   }
-  Image* gray = img_create(MARKER_FRAME_WIDTH, MARKER_FRAME_HEIGHT, IMG_GRAY, IMG_BYTE);
-  Image* work = img_create_like(gray);
-  copy_to_image(frame.pixels.data(), gray);
-  ProcessFlags flags{1, 1, 0};
-  process_frame(nullptr, gray, work, &flags, 0.0, 0.0);
-  img_destroy(work);
-  img_destroy(gray);
+  track_rendered_frame(frame);
 
   MarkerCandidate* marker = nullptr;
   for (int i = 0; i < g_candidate_count && !marker; ++i) {

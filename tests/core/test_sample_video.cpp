@@ -8,18 +8,13 @@
 #include "core/frame.h"
 #include "platform/imaging/image_file.h"
 #include "tools/sample_scene.h"
+#include "tests/core/track_rendered_frame.h"
 
 namespace {
 
 // Markers whose tracked corners lie on the drawn ones, with their code read right.
 int tracked_markers(const MarkerFrame& frame, const MarkerCorners* drawn) {
-  Image* gray = img_create(MARKER_FRAME_WIDTH, MARKER_FRAME_HEIGHT, IMG_GRAY, IMG_BYTE);
-  Image* work = img_create_like(gray);
-  copy_to_image(frame.pixels.data(), gray);
-  ProcessFlags flags{1, 1, 0};
-  process_frame(nullptr, gray, work, &flags, 0.0, 0.0);
-  img_destroy(work);
-  img_destroy(gray);
+  track_rendered_frame(frame);
 
   int found = 0;
   for (int k = 0; k < SAMPLE_MARKER_COUNT; ++k) {
