@@ -72,16 +72,7 @@ TEST(Matrix, ProductsSumInOrderBitForBit) {
     for (float& v : b) v = value(random);
     for (int k = 0; k < ca; k++)
       for (int j = 0; j < cb; j++) bt[size_t(j * ca + k)] = b[size_t(k * cb + j)];
-    Block expected(size_t(ra * cb));
-    for (int i = 0; i < ra; i++)
-      for (int j = 0; j < cb; j++) {
-        float sum = 0.0f;
-        for (int k = 0; k < ca; k++) {
-          const float product = a[size_t(i * ca + k)] * b[size_t(k * cb + j)];
-          sum = sum + product;
-        }
-        expected[size_t(i * cb + j)] = sum;
-      }
+    const Block expected = plain::mul(a, ra, ca, b, cb);
     Block product(size_t(ra * cb)), transposed(size_t(ra * cb));
     ASSERT_EQ(mat_mul(a.data(), ra, ca, b.data(), ca, cb, product.data()), MAT_OK);
     mat_mul_transposed(a.data(), ra, ca, bt.data(), cb, ca, transposed.data());
