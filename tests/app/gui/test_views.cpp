@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/app/display_app.h"
 #include "app/app_data.h"
 #include "app/frame_loop.h"
 #include "app/main_window.h"
@@ -22,42 +23,9 @@
 
 namespace {
 
-std::chrono::steady_clock::time_point g_settle_until;
-
-int close_loop_at_deadline() {
-  return std::chrono::steady_clock::now() >= g_settle_until ? GUI_CLOSE : GUI_CONTINUE;
-}
-
 // The main window on the real display, fed by one synthetic camera of the given size.
-class Views : public ::testing::Test {
+class Views : public DisplayApp {
  protected:
-  void start(int width, int height) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
-    ASSERT_EQ(gui_open(), GUI_OK) << "no X display";
-    gui_controls_open();
-    gl_canvas_open();
-    feed_ = std::make_shared<SyntheticFeed>();
-    SyntheticCamera camera;
-    camera.width = width;
-    camera.height = height;
-    cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed_));
-    ASSERT_EQ(app_create_dialog(), GUI_OK);
-    app_ = app_data_global();
-    settle();
-  }
-  void TearDown() override {
-    if (app_data_global() != nullptr) app_exit_cb(gui_get_handle("app_dialog"));
-    gui_controls_close();
-    gui_close();
-    cap_use_provider(nullptr);
-  }
-  // Lets the toolkit map, expose and size the window, and the X server show what was drawn.
-  void settle(int ms = 500) {
-    g_settle_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    gui_register_callback(GUI_IDLE_NAME, close_loop_at_deadline);
-    gui_main_loop();
-    gui_register_callback(GUI_IDLE_NAME, nullptr);
-  }
   void settle_briefly() { settle(100); }
   // A frame top row first, as the camera delivers it: pixel (x, y) = (x, y, 255 - x).
   std::vector<unsigned char> pattern(int width, int height) {
@@ -107,8 +75,6 @@ class Views : public ::testing::Test {
     return {v[0], v[1], v[2], v[3]};
   }
 
-  std::shared_ptr<SyntheticFeed> feed_;
-  AppData* app_ = nullptr;
 };
 
 // The frame as OpenGL rows: bottom row first.
@@ -130,8 +96,7 @@ TEST_F(Views, EachViewShowsAWholeFrameAtOnePixelPerPixel) {
   std::vector<unsigned char> black(320 * 240 * 3, 0);
   EXPECT_EQ(shown(app_->left_canvas, 320, 240), black);
 
-  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
-                    "ACTION");
+  choose("Connect Input Device...");
   std::vector<unsigned char> frame = pattern(320, 240);
   show_frame(frame);
   std::vector<unsigned char> expected = bottom_first(frame, 320, 240);
@@ -151,8 +116,7 @@ TEST_F(Views, EachViewShowsAWholeFrameAtOnePixelPerPixel) {
 
 TEST_F(Views, OddWidthsHaveNoRowSkewAndTheRestStaysBlack) {
   start(321, 3);
-  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
-                    "ACTION");
+  choose("Connect Input Device...");
   std::vector<unsigned char> frame = pattern(321, 3);
   show_frame(frame);
   // The row above the frame is the rest of the view.
@@ -169,8 +133,7 @@ TEST_F(Views, OddWidthsHaveNoRowSkewAndTheRestStaysBlack) {
 
 TEST_F(Views, BinaryFrameInTheRightView) {
   start(4, 1);
-  gui_script_invoke(gui_script_find(gui_get_handle("app_menu"), "TITLE", "Connect Input Device..."),
-                    "ACTION");
+  choose("Connect Input Device...");
   app_->flags.process = 1;
   show_frame({10, 10, 10, 20, 20, 20, 200, 200, 200, 250, 250, 250});
   std::vector<unsigned char> right = shown(app_->right_canvas, 4, 1);

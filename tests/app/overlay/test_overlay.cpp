@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/app/display_app.h"
 #include "app/app_data.h"
 #include "app/frame_loop.h"
 #include "app/main_window.h"
@@ -32,11 +33,6 @@ constexpr int H = MARKER_FRAME_HEIGHT;
 constexpr double kFocal = 500.0;
 constexpr double kSide = 50.0;
 
-std::chrono::steady_clock::time_point g_settle_until;
-
-int close_loop_at_deadline() {
-  return std::chrono::steady_clock::now() >= g_settle_until ? GUI_CLOSE : GUI_CONTINUE;
-}
 
 struct Rgb {
   int r, g, b;
@@ -104,44 +100,15 @@ const Marker kTorus{30, pose(20, 20, -15, 0, 40, 380)};
 const Marker kPairLight{20, pose(-20, 25, 30, -80, 50, 400)};
 const Marker kPairCube{40, pose(25, -15, 10, -10, -40, 400)};
 
-class Overlay : public ::testing::Test {
+class Overlay : public DisplayApp {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display";
-    ASSERT_EQ(gui_open(), GUI_OK) << "no X display";
-    gui_controls_open();
-    gl_canvas_open();
-    feed_ = std::make_shared<SyntheticFeed>();
-    SyntheticCamera camera;
-    camera.width = W;
-    camera.height = H;
-    cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed_));
-    ASSERT_EQ(app_create_dialog(), GUI_OK);
-    app_ = app_data_global();
-    settle();
+    start(W, H);
     choose("Connect Input Device...");
     choose("user1");
     choose("user2");
     ASSERT_EQ(app_->flags.process, 1);
     ASSERT_EQ(app_->flags.track, 1);
-  }
-  void TearDown() override {
-    if (app_data_global() != nullptr) app_exit_cb(gui_get_handle("app_dialog"));
-    gui_controls_close();
-    gui_close();
-    cap_use_provider(nullptr);
-  }
-  // Lets the toolkit map, expose and size the window.
-  void settle() {
-    g_settle_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    gui_register_callback(GUI_IDLE_NAME, close_loop_at_deadline);
-    gui_main_loop();
-    gui_register_callback(GUI_IDLE_NAME, nullptr);
-  }
-  void choose(const char* title) {
-    GuiElement* item = gui_script_find(gui_get_handle("app_menu"), "TITLE", title);
-    ASSERT_NE(item, nullptr) << title;
-    gui_script_invoke(item, "ACTION");
   }
 
   // Draws the markers and runs the frame loop once on the frame. The renderer's row 0 is
@@ -213,8 +180,6 @@ class Overlay : public ::testing::Test {
     return -1;
   }
 
-  std::shared_ptr<SyntheticFeed> feed_;
-  AppData* app_ = nullptr;
   std::vector<unsigned char> shown_;
   int rows_ = 0;
 };
