@@ -2,27 +2,12 @@
 // that hold the library's faster routines to the same bits.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
 namespace plain {
 
 using Block = std::vector<float>;
-
-inline std::uint32_t bits_of(float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
-// Bit patterns, so that -0 differs from +0 and NaNs compare by payload.
-inline std::vector<std::uint32_t> bits_of(const Block& m) {
-  std::vector<std::uint32_t> out;
-  for (float v : m) out.push_back(bits_of(v));
-  return out;
-}
 
 // c (ra x cb) = a (ra x ca) times b (ca x cb): each element a float sum from +0, k ascending.
 inline Block mul(const Block& a, int ra, int ca, const Block& b, int cb) {

@@ -8,6 +8,7 @@
 #include "core/kalman.h"
 #include "core/track_slots.h"
 #include "plain_matrix.h"
+#include "tests/float_bits.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct FilterDeleter {
   void operator()(KalmanFilter* f) const { kalman_free(f); }
 };
 using FilterPtr = std::unique_ptr<KalmanFilter, FilterDeleter>;
+using float_bits::bits_of;
 
 float diagonal(const float* m, int size, int i) { return m[i * size + i]; }
 
@@ -228,9 +230,9 @@ TEST(Kalman, StepsGiveTheBitsOfThePlainEquations) {
       reference.step(rows, cols, 0.1f, dt);
       const int result = kalman_step(kCorners, rows, cols, 0.1f, dt, f.get());
       SCOPED_TRACE(testing::Message() << "run " << run << ", step " << step);
-      ASSERT_EQ(plain::bits_of(plain::Block(f->state, f->state + 16)), plain::bits_of(reference.state));
-      ASSERT_EQ(plain::bits_of(plain::Block(f->cov, f->cov + 256)), plain::bits_of(reference.cov));
-      ASSERT_EQ(plain::bits_of(f->nis), plain::bits_of(reference.nis));
+      ASSERT_EQ(bits_of(plain::Block(f->state, f->state + 16)), bits_of(reference.state));
+      ASSERT_EQ(bits_of(plain::Block(f->cov, f->cov + 256)), bits_of(reference.cov));
+      ASSERT_EQ(bits_of(f->nis), bits_of(reference.nis));
       EXPECT_EQ(result, reference.nis < 50.0f ? 1 : 0);
     }
   }

@@ -7,8 +7,11 @@
 
 #include "core/matrix.h"
 #include "plain_matrix.h"
+#include "tests/float_bits.h"
 
 namespace {
+
+using float_bits::bits_of;
 
 using Block = std::vector<float>;
 
@@ -93,15 +96,15 @@ TEST(Matrix, ProductsWithZerosAndSpecialValuesKeepTheBitsOfTheFullSums) {
     for (float& v : b) v = plain::awkward_value(random, b_specials);
     for (int k = 0; k < ca; k++)
       for (int j = 0; j < cb; j++) bt[size_t(j * ca + k)] = b[size_t(k * cb + j)];
-    const auto expected = plain::bits_of(plain::mul(a, ra, ca, b, cb));
+    const auto expected = bits_of(plain::mul(a, ra, ca, b, cb));
     Block product(size_t(ra * cb)), transposed(size_t(ra * cb)), column(static_cast<size_t>(ra));
     ASSERT_EQ(mat_mul(a.data(), ra, ca, b.data(), ca, cb, product.data()), MAT_OK);
     mat_mul_transposed(a.data(), ra, ca, bt.data(), cb, ca, transposed.data());
     ASSERT_EQ(mat_mul_vec(a.data(), b.data(), column.data(), ra, ca), MAT_OK);
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << ra << "x" << ca << "x" << cb);
-    EXPECT_EQ(plain::bits_of(product), expected);
-    EXPECT_EQ(plain::bits_of(transposed), expected);
-    EXPECT_EQ(plain::bits_of(column), plain::bits_of(plain::mul(a, ra, ca, Block(b.begin(), b.begin() + ca), 1)));
+    EXPECT_EQ(bits_of(product), expected);
+    EXPECT_EQ(bits_of(transposed), expected);
+    EXPECT_EQ(bits_of(column), bits_of(plain::mul(a, ra, ca, Block(b.begin(), b.begin() + ca), 1)));
   }
 }
 
@@ -130,7 +133,7 @@ TEST(Matrix, InvertKeepsTheBitsOfTheEliminationForDiagonalAndGeneralMatrices) {
     Block inv(size_t(n * n), -9.0f);
     SCOPED_TRACE(testing::Message() << "round " << round << ", n " << n);
     ASSERT_EQ(mat_invert(a.data(), n, inv.data()), status);
-    EXPECT_EQ(plain::bits_of(inv), plain::bits_of(expected));
+    EXPECT_EQ(bits_of(inv), bits_of(expected));
   }
 }
 

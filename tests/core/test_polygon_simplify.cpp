@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "core/polygon_simplify.h"
 #include "tests/core/shape_fixture.h"
+#include "tests/float_bits.h"
 
 using namespace shape_test;
 
@@ -131,7 +131,7 @@ TEST(FarthestFromSegment, MatchesThePlainRuleBitForBit) {
     ASSERT_EQ(farthest_from_segment(n, x.data(), y.data(), first, last, &index, &d), 0);
     plain_farthest(x, y, first, last, &expected_index, &expected);
     EXPECT_EQ(index, expected_index) << "round " << round;
-    EXPECT_EQ(std::memcmp(&d, &expected, sizeof d), 0) << "round " << round;
+    EXPECT_EQ(float_bits::bits_of(d), float_bits::bits_of(expected)) << "round " << round;
   }
 }
 
