@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/contour_trace.h"
 #include "core/frame.h"
+#include "core/wide_int.h"
 
 namespace {
 
@@ -13,8 +15,6 @@ namespace {
 constexpr float kThird = 0.3333f;
 // Step along a mid-line direction; it only fixes the second point of the line's fit.
 constexpr float kMidLineStep = 3.0f;
-// End points beyond this are not stepped: their pixel arithmetic would not fit 128 bits.
-constexpr double kMaxCoordinate = 2305843009213693952.0;  // 2^61
 
 struct Line {
   double a0;
@@ -40,17 +40,20 @@ void mark(long long row, long long col) {
 }
 
 // The stepping of one line from a step on: the major and minor coordinates there, their
-// steps, the error term and its two corrections, and the number of steps to make.
+// steps and the number of steps to make. The error term is kept as the remainder
+// r = (2n i + N) mod 2N of step i, which lies in [0, 2N): it is the term of the rule plus
+// 2N - 2n, so the rule's "err >= 0" is r >= 2N - 2n. Err holds values up to 4N.
+template <typename Err>
 struct LineSteps {
   long long major, minor, major_step, minor_step;
-  long long err, two_big, two_small;
+  Err remainder, threshold, two_small;  // r, 2N - 2n, 2n
   long long count;
 };
 
 // A step marks its pixel and, on a thick line, the two beside it; a step away from the
 // map's edge writes all three without testing each.
-template <bool ColumnMajor, bool Thick>
-void step_line(LineSteps s) {
+template <bool ColumnMajor, bool Thick, typename Err>
+void step_line(LineSteps<Err> s) {
   unsigned char* const map = g_mark_map;
   const long long w = g_frame_width, h = g_frame_height;
   for (long long i = 0; i < s.count; i++) {
@@ -80,16 +83,101 @@ void step_line(LineSteps s) {
         }
       }
     }
-    if (s.err >= 0) {
+    if (s.remainder < s.threshold) {
+      s.remainder = s.remainder + s.two_small;
+    } else {
       s.minor += s.minor_step;
-      s.err -= s.two_big;
+      s.remainder = s.remainder - s.threshold;
     }
     s.major += s.major_step;
-    s.err += s.two_small;
   }
 }
 
-bool usable(float v) { return std::isfinite(v) && std::fabs(double(v)) < kMaxCoordinate; }
+template <typename Err>
+void step_line(bool column_major, bool thick, const LineSteps<Err>& steps) {
+  if (column_major) {
+    if (thick) step_line<true, true>(steps);
+    else step_line<true, false>(steps);
+  } else {
+    if (thick) step_line<false, true>(steps);
+    else step_line<false, false>(steps);
+  }
+}
+
+// Lines whose end points lie below 2^61 work in 128 bits, where 2n times a step count
+// fits; the others in 320 bits. The few operations that differ between the two:
+using i128 = __int128;
+template <typename Int> Int integer(long long v);
+template <> i128 integer<i128>(long long v) { return v; }
+template <> WideInt integer<WideInt>(long long v) { return wide_from(v); }
+void divide(i128 x, i128 d, i128* quotient, i128* remainder) { *quotient = x / d, *remainder = x % d; }
+void divide(const WideInt& x, const WideInt& d, WideInt* quotient, WideInt* remainder) {
+  wide_divide(x, d, quotient, remainder);
+}
+bool to_small(i128 v, long long* out) {  // |v| below 2^62
+  if (v <= -(i128(1) << 62) || v >= i128(1) << 62) return false;
+  *out = (long long)v;
+  return true;
+}
+bool to_small(const WideInt& v, long long* out) { return wide_to_small(v, out); }
+long long narrow(i128 v) { return (long long)v; }
+long long narrow(const WideInt& v) { return wide_narrow(v); }
+
+// The line from pixel (r0, c0) towards pixel (r1, c1).
+template <typename Int>
+void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1, bool thick) {
+  const Int zero = integer<Int>(0);
+  const Int dr = r1 - r0, dc = c1 - c0;
+  const long long step_r = zero < dr ? 1 : -1;
+  const long long step_c = zero < dc ? 1 : -1;
+  const Int abs_r = dr < zero ? -dr : dr;
+  const Int abs_c = dc < zero ? -dc : dc;
+  const bool column_major = abs_r < abs_c;
+
+  Int major0 = r0, minor0 = c0, big_n = abs_r, small_n = abs_c;
+  long long major_step = step_r, minor_step = step_c, major_size = g_frame_height;
+  if (column_major) {
+    major0 = c0, minor0 = r0, big_n = abs_c, small_n = abs_r;
+    major_step = step_c, minor_step = step_r, major_size = g_frame_width;
+  }
+  if (big_n == zero) return;
+
+  // The error term of the stepping (start 2n - N, +2n a step, -2N on each minor move)
+  // puts the minor coordinate of step i at floor((2n i + N) / 2N) moves. That closed form
+  // lets a line from far outside the frame be stepped over its visible steps only: a step
+  // touches major coordinates major and major - 1, so it matters for 0 <= major <= size.
+  const Int size = integer<Int>(major_size);
+  Int lo = major_step > 0 ? -major0 : major0 - size;  // steps i whose major coordinate
+  Int hi = major_step > 0 ? size - major0 : major0;   // lies in [0, major_size]
+  if (lo < zero) lo = zero;
+  if (big_n - integer<Int>(1) < hi) hi = big_n - integer<Int>(1);
+  if (hi < lo) return;
+
+  // Minor moves before step lo, and the remainder of the error term there (none and N
+  // for a line that starts inside the frame).
+  const Int two_big = big_n + big_n, two_small = small_n + small_n;
+  Int moves = zero, remainder = big_n;
+  if (zero < lo) divide(two_small * lo + big_n, two_big, &moves, &remainder);
+  // The visible steps number at most major_size + 1 and move the minor coordinate once a
+  // step at most: a line whose minor coordinate is beyond 2^62 there never enters the frame.
+  long long minor;
+  if (!to_small(minor_step > 0 ? minor0 + moves : minor0 - moves, &minor)) return;
+  const long long major = narrow(major_step > 0 ? major0 + lo : major0 - lo);  // in [0, size]
+  const long long count = narrow(hi - lo) + 1;
+
+  const Int threshold = two_big - two_small;
+  if constexpr (std::is_same_v<Int, WideInt>) {
+    if (!(big_n < integer<Int>(1LL << 62))) {
+      step_line(column_major, thick,
+                LineSteps<WideInt>{major, minor, major_step, minor_step, remainder, threshold, two_small, count});
+      return;
+    }
+  }
+  // 2N below 2^63: the remainder and its sums stay within 64 bits.
+  step_line(column_major, thick,
+            LineSteps<std::uint64_t>{major, minor, major_step, minor_step, std::uint64_t(narrow(remainder)),
+                                     std::uint64_t(narrow(threshold)), std::uint64_t(narrow(two_small)), count});
+}
 
 // The pixel of a sample point, or false when it has none inside the int range.
 bool sample_pixel(const Vector2& p, int* row, int* col) {
@@ -155,58 +243,17 @@ void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
 }
 
 int draw_mark_line(const Vector2* a, const Vector2* b, int thick) {
-  if (!usable(a->x) || !usable(a->y) || !usable(b->x) || !usable(b->y)) return 1;
-  const long long r0 = (long long)a->x, c0 = (long long)a->y;
-  const long long r1 = (long long)b->x, c1 = (long long)b->y;
-  const long long dr = r1 - r0, dc = c1 - c0;
-  const long long step_r = dr > 0 ? 1 : -1;
-  const long long step_c = dc > 0 ? 1 : -1;
-  const long long abs_r = dr < 0 ? -dr : dr;
-  const long long abs_c = dc < 0 ? -dc : dc;
-  const bool column_major = abs_c > abs_r;
-
-  long long major0, minor0, major_step, minor_step, big_n, small_n, major_size;
-  if (column_major) {
-    major0 = c0, minor0 = r0, major_step = step_c, minor_step = step_r;
-    big_n = abs_c, small_n = abs_r, major_size = g_frame_width;
-  } else {
-    major0 = r0, minor0 = c0, major_step = step_r, minor_step = step_c;
-    big_n = abs_r, small_n = abs_c, major_size = g_frame_height;
+  const float ends[4] = {a->x, a->y, b->x, b->y};
+  bool near = true;
+  for (float v : ends) {
+    if (!std::isfinite(v)) return 1;
+    near = near && std::fabs(v) < 2305843009213693952.0f;  // 2^61
   }
-  if (big_n == 0) return 1;
-
-  // The error term of the stepping (start 2n - N, +2n a step, -2N on each minor move)
-  // puts the minor coordinate of step i at floor((2n i + N) / 2N) moves. That closed form
-  // lets a line from far outside the frame be stepped over its visible steps only: a step
-  // touches major coordinates major and major - 1, so it matters for 0 <= major <= size.
-  long long lo, hi;  // steps i whose major coordinate lies in [0, major_size]
-  if (major_step > 0) {
-    lo = -major0;
-    hi = major_size - major0;
+  if (near) {
+    draw_pixel_line<i128>((long long)a->x, (long long)a->y, (long long)b->x, (long long)b->y, thick);
   } else {
-    lo = major0 - major_size;
-    hi = major0;
-  }
-  if (lo < 0) lo = 0;
-  if (hi > big_n - 1) hi = big_n - 1;
-
-  if (lo > hi) return 1;
-  // Minor moves before step lo, and the error term there; from then on plain stepping.
-  // A line that starts inside the frame (lo = 0) makes none: N / 2N is 0.
-  using i128 = __int128;
-  const long long moves =
-      lo == 0 ? 0 : (long long)((i128(2) * small_n * lo + big_n) / (i128(2) * big_n));
-  // The term stays within [2n - 2N, 2n), and 2N < 2^63 for end points below 2^61.
-  const long long err =
-      (long long)(i128(2) * small_n - big_n + i128(2) * small_n * lo - i128(2) * big_n * moves);
-  const LineSteps steps{major0 + major_step * lo, minor0 + minor_step * moves, major_step, minor_step,
-                        err, 2 * big_n, 2 * small_n, hi - lo + 1};
-  if (column_major) {
-    if (thick) step_line<true, true>(steps);
-    else step_line<true, false>(steps);
-  } else {
-    if (thick) step_line<false, true>(steps);
-    else step_line<false, false>(steps);
+    draw_pixel_line(wide_truncated(a->x), wide_truncated(a->y), wide_truncated(b->x), wide_truncated(b->y),
+                    thick);
   }
   return 1;
 }

@@ -17,8 +17,8 @@ void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]);
 void line_through_points_grid(const Vector2* p, const Vector2* q, double* intercept, double* slope);
 
 // Marks the pixels from a towards b (b's own pixel excluded) with 1 in g_mark_map; a thick
-// line marks two more pixels a step. Nothing outside the frame; nothing for an end point
-// that is not finite or lies beyond 2^61. Always 1.
+// line marks two more pixels a step. Nothing outside the frame; end points anywhere up to
+// the largest float; nothing for an end point that is not finite. Always 1.
 int draw_mark_line(const Vector2* a, const Vector2* b, int thick);
 
 // Fills the 4-connected region of the seed that does not carry label, within inside_frame,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/marker_identify.h"
+#include "core/wide_int.h"
 #include "tests/core/shape_fixture.h"
 #include "tools/marker_render.h"
 
@@ -124,25 +125,192 @@ TEST(DrawMarkLine, RandomLinesAcrossTheMapEdgesMatchThePlainStepping) {
   }
 }
 
-TEST(DrawMarkLine, HugeEndPoints) {
+// The same stepping in exact wide integers, for end points anywhere up to the largest float.
+// It starts two steps before the frame, in the state that the error term's closed form gives
+// there (floor((2n i + N) / 2N) minor moves before step i, err = 2n - N + 2n i - 2N moves),
+// and stops two steps past it. An end point that is not finite marks nothing.
+PixelSet reference_far_line(const Vector2& a, const Vector2& b, bool thick) {
+  for (float v : {a.x, a.y, b.x, b.y})
+    if (!std::isfinite(v)) return {};
+  const WideInt zero = wide_from(0), one = wide_from(1), two = wide_from(2);
+  const WideInt r0 = wide_truncated(a.x), c0 = wide_truncated(a.y);
+  const WideInt dr = wide_truncated(b.x) - r0, dc = wide_truncated(b.y) - c0;
+  const WideInt sr = zero < dr ? one : -one, sc = zero < dc ? one : -one;
+  const WideInt ar = dr * sr, ac = dc * sc;
+  const bool column_major = ar < ac;
+  const WideInt big = column_major ? ac : ar, small = column_major ? ar : ac;
+  const WideInt major_step = column_major ? sc : sr, minor_step = column_major ? sr : sc;
+  const WideInt size = wide_from(column_major ? g_frame_width : g_frame_height);
+  WideInt major = column_major ? c0 : r0, minor = column_major ? r0 : c0;
+  const WideInt before = wide_from(-2), past = size + two;
+
+  WideInt first = major_step == one ? before - major : major - past;
+  if (first < zero) first = zero;
+  if (big < first) first = big;
+  WideInt moves, unused;
+  wide_divide(two * small * first + big, two * big, &moves, &unused);
+  WideInt err = two * small - big + two * small * first - two * big * moves;
+  major = major + major_step * first;
+  minor = minor + minor_step * moves;
+
+  PixelSet out;
+  auto mark = [&](const WideInt& major_at, const WideInt& minor_at) {
+    long long r, c;
+    if (!wide_to_small(column_major ? minor_at : major_at, &r) ||
+        !wide_to_small(column_major ? major_at : minor_at, &c))
+      return;
+    if (r >= 0 && r < g_frame_height && c >= 0 && c < g_frame_width) out.insert({int(r), int(c)});
+  };
+  for (WideInt i = first; i < big; i = i + one) {
+    if (major_step == one ? past < major : major < before) break;
+    mark(major, minor);
+    if (thick) {
+      if (column_major) {  // (r + 1, c) and (r, c - 1)
+        mark(major, minor + one);
+        mark(major - one, minor);
+      } else {  // (r - 1, c) and (r, c + 1)
+        mark(major - one, minor);
+        mark(major, minor + one);
+      }
+    }
+    if (!(err < zero)) {
+      minor = minor + minor_step;
+      err = err - two * big;
+    }
+    major = major + major_step;
+    err = err + two * small;
+  }
+  return out;
+}
+
+TEST(DrawMarkLine, TheWideReferenceStartingNearTheFrameIsThePlainStepping) {
+  // Lines of up to 10^5 steps, which plain stepping walks in full, from inside the frame
+  // and from far on every side.
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> near_row(-12.0f, 252.0f), near_col(-12.0f, 332.0f);
+  std::uniform_real_distribution<float> far(-5e4f, 5e4f);
   BinaryFrame frame;
-  PixelSet row10, diagonal;
-  for (int c = 0; c < 320; c++) row10.insert({10, c});
+  frame.activate();
+  for (int round = 0; round < 600; round++) {
+    const Vector2 a = round % 3 ? Vector2(far(random), far(random)) : Vector2(near_row(random), near_col(random));
+    const Vector2 b = round % 2 ? Vector2(far(random), far(random)) : Vector2(near_row(random), near_col(random));
+    const bool thick = round % 4 < 2;
+    EXPECT_EQ(reference_far_line(a, b, thick),
+              reference_line((long long)a.x, (long long)a.y, (long long)b.x, (long long)b.y, thick))
+        << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+  }
+}
+
+TEST(DrawMarkLine, HugeEndPoints) {
+  const float top = std::numeric_limits<float>::max();
+  BinaryFrame frame;
+  auto run = [](int row, int from, int to) {
+    PixelSet out;
+    for (int c = std::min(from, to); c <= std::max(from, to); c++) out.insert({row, c});
+    return out;
+  };
+  PixelSet diagonal, column10, steep;
   for (int r = 0; r < 240; r++) diagonal.insert({r, r});
+  for (int r = 11; r < 240; r++) column10.insert({r, 10});
+  for (int i = 0; i < 180; i++) steep.insert({60 + i, 70 + i});
   struct Case {
     const char* name;
     Vector2 a, b;
+    int thick;
     PixelSet expected;
   } cases[] = {
-      {"along a row from -1e18 to 1e18", {10, -1e18f}, {10, 1e18f}, row10},
-      {"diagonal from -1e18 to 1e18", {-1e18f, -1e18f}, {1e18f, 1e18f}, diagonal},
-      {"an end point beyond 2^61 is not stepped", {1e30f, 5}, {10, 10}, {}},
+      {"along a row from -1e18 to 1e18", {10, -1e18f}, {10, 1e18f}, 0, run(10, 0, 319)},
+      {"along a row from inside to 2e18", {60, 70}, {60, 2e18f}, 0, run(60, 70, 319)},
+      {"along a row from inside to 3e18", {60, 70}, {60, 3e18f}, 0, run(60, 70, 319)},
+      {"along a row from inside to the largest float", {60, 70}, {60, top}, 0, run(60, 70, 319)},
+      {"along a row from inside to the lowest float", {60, 70}, {60, -top}, 0, run(60, 0, 70)},
+      {"along a row from the largest float to the lowest", {239, top}, {239, -top}, 0, run(239, 0, 319)},
+      {"diagonal from -1e18 to 1e18", {-1e18f, -1e18f}, {1e18f, 1e18f}, 0, diagonal},
+      {"diagonal from the lowest float to the largest", {-top, -top}, {top, top}, 0, diagonal},
+      {"diagonal from the largest float to the lowest", {top, top}, {-top, -top}, 0, diagonal},
+      // Equal counts are row-major: the thick marks are (r - 1, c) and (r, c + 1).
+      {"across the corner from the largest floats, thick", {top, -top}, {-top, top}, 1,
+       {{0, 0}, {0, 1}, {1, 0}}},
+      // Five column moves over 1e30 rows, the last one 1e29 rows before the end.
+      {"steep from 1e30 into the frame", {1e30f, 5}, {10, 10}, 0, column10},
+      {"steep from inside to (3e18, 3e18)", {60, 70}, {3e18f, 3e18f}, 0, steep},
+      // Rows 60 to 61 (63) over 2^101 columns: the error term is 0 at column -1, so the
+      // row steps there, and column 0 is the first one on row 61 (62); drawn back, the row
+      // steps at column 1 and column 0 is on row 61.
+      {"one row over 2^101 columns, stepping at column 0", {60, -0x1p100f}, {61, 0x1p100f}, 0, run(61, 0, 319)},
+      {"three rows over 2^101 columns", {60, -0x1p100f}, {63, 0x1p100f}, 0, run(62, 0, 319)},
+      {"three rows over 2^101 columns, drawn back", {63, 0x1p100f}, {60, -0x1p100f}, 0,
+       [&] { PixelSet p = run(62, 1, 319); p.insert({61, 0}); return p; }()},
+      {"both ends far, missing the frame", {-1e30f, 5e29f}, {7e29f, 3e30f}, 1, {}},
+      {"a NaN end point far away", {60, 70}, {std::numeric_limits<float>::quiet_NaN(), top}, 1, {}},
+      {"an infinite end point", {60, 70}, {60, std::numeric_limits<float>::infinity()}, 1, {}},
   };
   for (const auto& c : cases) {
     frame.activate();
-    draw_mark_line(&c.a, &c.b, 0);
+    draw_mark_line(&c.a, &c.b, c.thick);
     EXPECT_EQ(marked_pixels(), c.expected) << c.name;
+    EXPECT_EQ(reference_far_line(c.a, c.b, c.thick), c.expected) << c.name;
   }
+}
+
+TEST(DrawMarkLine, LinesThroughTheCornerScaledUpToTheLargestFloatsMatchThePlainStepping) {
+  // A line through the frame's corner pixel (0, 0) crosses the frame in the same pixels
+  // however far out its ends are moved along it: the stepping reaches (0, 0) with the error
+  // term it starts with. So a short line, stepped plainly, gives the pixels of its copies
+  // scaled by 2^k (exact in floats), up to ends near the largest float.
+  std::mt19937 random(37);
+  BinaryFrame frame;
+  for (int round = 0; round < 800; round++) {
+    int ur = int(random() % 41), uc = int(random() % 41);
+    if (ur == 0 && uc == 0) uc = 1;
+    if (random() % 4 == 0) ur = -ur;  // mostly into the frame, sometimes past its corner
+    if (random() % 4 == 0) uc = -uc;
+    const int longest = std::max(std::abs(ur), std::abs(uc));
+    const int k_from = 400 / longest + 1 + int(random() % 20), k_to = 400 / longest + 1 + int(random() % 20);
+    const int direction = random() % 2 ? 1 : -1;
+    const long long r0 = -direction * k_from * ur, c0 = -direction * k_from * uc;
+    const long long r1 = direction * k_to * ur, c1 = direction * k_to * uc;
+    const int shift = int(random() % 114);
+    const bool thick = random() % 2;
+    const Vector2 a(std::ldexp(float(r0), shift), std::ldexp(float(c0), shift));
+    const Vector2 b(std::ldexp(float(r1), shift), std::ldexp(float(c1), shift));
+    frame.activate();
+    draw_mark_line(&a, &b, thick);
+    EXPECT_EQ(marked_pixels(), reference_line(r0, c0, r1, c1, thick))
+        << r0 << "," << c0 << " -> " << r1 << "," << c1 << " times 2^" << shift << (thick ? " thick" : " thin");
+  }
+}
+
+// An end point for the random far lines: near or inside the frame, far out with either
+// coordinate or both, or one coordinate on the frame's scale and the other far.
+Vector2 random_end_point(std::mt19937& random) {
+  auto far = [&] {
+    const float v = std::ldexp(std::uniform_real_distribution<float>(0.5f, 1.0f)(random), 20 + int(random() % 109));
+    return random() % 2 ? -v : v;
+  };
+  auto near = [&](float size) { return std::uniform_real_distribution<float>(-12.0f, size + 12.0f)(random); };
+  switch (random() % 4) {
+    case 0: return Vector2(near(240), near(320));
+    case 1: return Vector2(far(), far());
+    case 2: return Vector2(near(240), far());
+    default: return Vector2(far(), near(320));
+  }
+}
+
+TEST(DrawMarkLine, RandomFarLinesMatchTheWideReference) {
+  std::mt19937 random(41);
+  BinaryFrame frame;
+  int crossing = 0;
+  for (int round = 0; round < 3000; round++) {
+    const Vector2 a = random_end_point(random), b = random_end_point(random);
+    const bool thick = round % 2;
+    frame.activate();
+    draw_mark_line(&a, &b, thick);
+    const PixelSet expected = reference_far_line(a, b, thick);
+    crossing += !expected.empty();
+    EXPECT_EQ(marked_pixels(), expected) << a.x << "," << a.y << " -> " << b.x << "," << b.y << (thick ? " thick" : " thin");
+  }
+  EXPECT_GT(crossing, 1000);  // most lines that reach the frame do so from far away
 }
 
 TEST(FillCell, CountsTheRegionWithinTheBorder) {
