@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "core/pose_homography.h"
 #include "core/pose_matrices.h"
 #include "core/tsai_calibration.h"
 #include "tests/core/calibration_fixture.h"
+#include "tests/float_bits.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ TEST(ModelviewFromPose, IdentityRotationGivesTheMirroredTranslation) {
   double m[16];
   modelview_from_pose(T, kIdentity, m);
   const double want[16] = {1, 0, -0.0, 0, 0, 1, -0.0, 0, -0.0, -0.0, 1, 0, 1, 2, -3, 1};
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(m[i], want[i]) << "index " << i;
-    EXPECT_EQ(std::signbit(m[i]), std::signbit(want[i])) << "sign of zero at index " << i;
-  }
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(float_bits::bits_of(m[i]), float_bits::bits_of(want[i])) << "index " << i;
 }
 
 TEST(ModelviewFromPose, PlacesEachRotationElementByIndex) {
