@@ -148,7 +148,10 @@ class AviReader : public FormatReader {
     start_ = AV_NOPTS_VALUE;
     while (av_read_frame(format_, packet_) >= 0) {
       // Packets an edit list cuts away are never shown: they are no frames.
-      if (packet_->stream_index == stream_ && !(packet_->flags & AV_PKT_FLAG_DISCARD)) {
+      // Nor is a packet that the end of the file cut short: only whole frames count, so
+      // that every index below the count can be read.
+      const bool whole = !(packet_->flags & AV_PKT_FLAG_CORRUPT) && !avio_feof(format_->pb);
+      if (packet_->stream_index == stream_ && !(packet_->flags & AV_PKT_FLAG_DISCARD) && whole) {
         if (packet_->pts == AV_NOPTS_VALUE) complete = false;
         const int64_t t = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
         if (t != AV_NOPTS_VALUE && (start_ == AV_NOPTS_VALUE || t < start_)) start_ = t;
