@@ -34,8 +34,9 @@ void write_bytes(const std::string& path, const std::vector<unsigned char>& byte
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-FixtureFrame noise_frame(unsigned char first) {
-  FixtureFrame frame = gray_frame(64, 32, first);
+// Grey noise whose first pixel is first.
+FixtureFrame noise_frame(int width, int height, unsigned char first) {
+  FixtureFrame frame = gray_frame(width, height, first);
   std::uint32_t seed = first;
   for (size_t i = 1; i < frame.bytes.size(); i++) {
     seed = seed * 1103515245u + 12345u;
@@ -52,7 +53,7 @@ TEST_F(DamagedInputs, FileCutInItsLastImagePlaysTheImagesBefore) {
     SCOPED_TRACE(format);
     // Frames of noise, so that the middle of the third lies in its pixels and not in its
     // palette or an index; the first pixel tells them apart.
-    const std::vector<FixtureFrame> frames = {noise_frame(10), noise_frame(20), noise_frame(30)};
+    const std::vector<FixtureFrame> frames = {noise_frame(64, 32, 10), noise_frame(64, 32, 20), noise_frame(64, 32, 30)};
     const std::string two = dir + "/two." + format, three = dir + "/three." + format;
     write_frames(two, format, {frames[0], frames[1]});
     write_frames(three, format, frames);
@@ -71,28 +72,35 @@ TEST_F(DamagedInputs, FileCutInItsLastImagePlaysTheImagesBefore) {
   }
 }
 
-// "Save Left Image..." as PNG or JPEG over the grey file that plays: the file now holds a
-// colour image of the same size, which the open input must not decode into the buffer of
-// its grey header. The frames go on without a message, and the snapshot is whole.
+// "Save Left Image..." over the file that plays, in its own format. PNG and JPEG: the file
+// now holds a colour image of the same size, which the open input must not decode into the
+// buffer of its grey header. TIFF: a short file of one page replaces pages of noise that
+// the open input has yet to read. The frames go on without a message, and the snapshot
+// is whole.
 TEST_F(DamagedInputs, SnapshotSavedOverThePlayingFile) {
   const std::string dir = test_dir();
-  for (const char* format : {"PNG", "JPEG"}) {
+  for (const char* format : {"PNG", "JPEG", "TIFF"}) {
     SCOPED_TRACE(format);
     const std::string path = dir + "/input." + format;
-    write_frames(path, format, {gray_frame(320, 240, 100)});
+    std::vector<FixtureFrame> frames = {gray_frame(320, 240, 100)};
+    if (std::string(format) == "TIFF")
+      for (unsigned char level : {20, 30, 40}) frames.push_back(noise_frame(320, 240, level));
+    write_frames(path, format, frames);
     open_video(path);
     ASSERT_TRUE(take_messages().empty());
     run_frames(1);
     save_as("Save Left Image...", path, format);
     EXPECT_TRUE(take_messages().empty());
-    run_frames(3);
+    run_frames(6);
     EXPECT_TRUE(take_messages().empty());
     EXPECT_TRUE(frame_loop_installed());
 
     int error = 0;
     ImageFile* snapshot = img_file_open(path.c_str(), &error);
     ASSERT_NE(snapshot, nullptr);
-    int width = 0, height = 0, mode = -1;
+    int width = 0, height = 0, mode = -1, count = 0;
+    img_file_get_info(snapshot, nullptr, nullptr, &count);
+    EXPECT_EQ(count, 1);
     EXPECT_EQ(img_file_read_info(snapshot, 0, &width, &height, &mode, nullptr), IMG_ERR_NONE);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);

@@ -298,7 +298,9 @@ std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
     return nullptr;
   }
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxChunk);
-  TIFF* tif = TIFFOpenExt(path, "r", options);
+  // Read, not memory-mapped ("m"): a file cut shorter while open (a snapshot saved over
+  // the playing video) would fault on its vanished pages instead of reading short.
+  TIFF* tif = TIFFOpenExt(path, "rm", options);
   TIFFOpenOptionsFree(options);
   if (!tif) {
     *error = IMG_ERR_FORMAT;

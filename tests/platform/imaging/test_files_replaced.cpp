@@ -4,6 +4,7 @@
 // with the header it reported, never bytes past that header's buffer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,7 +16,20 @@ using namespace imaging_test;
 
 namespace {
 
-constexpr int kWidth = 40, kHeight = 30;
+// The first file spans several pages of memory, which a reader that maps the file must not
+// touch once a shorter file has replaced it.
+constexpr int kWidth = 120, kHeight = 90;  // and twice that within an icon's 255
+
+// Grey noise: compressed formats keep it at its full size, over several pages.
+std::vector<unsigned char> first_pixels() {
+  std::vector<unsigned char> p(size_t(kWidth) * kHeight);
+  std::uint32_t seed = 1;
+  for (unsigned char& v : p) {
+    seed = seed * 1103515245u + 12345u;
+    v = static_cast<unsigned char>(seed >> 24);
+  }
+  return p;
+}
 
 // The file as a fresh open reads its first image.
 ReadImage reference(const std::string& path) { return read_image(path, 0); }
@@ -36,9 +50,9 @@ struct Replacement {
 };
 
 Replacement replacement_for(const std::string& path, const char* format, int scale, const ReadImage& first) {
-  Replacement colour{true, kWidth * scale, kHeight * scale};
+  Replacement colour{true, kWidth * scale / 8, kHeight * scale / 8};
   if (colour.write(path, format) == IMG_ERR_NONE && !same_header(read_image(path), first)) return colour;
-  return Replacement{false, kWidth * scale * 2, kHeight * scale * 2};
+  return Replacement{false, kWidth * scale / 4, kHeight * scale / 4};
 }
 
 // The bytes of a read after the change: an error code, or one whole file's pixels under
@@ -62,17 +76,19 @@ enum class How { kRewritten, kRenamedOver };
 struct Swap {
   Moment moment;
   How how;
-  int scale;  // of the replacement's size
+  int scale;  // the replacement's size in eighths of the first file's
 };
 
 const Swap kSwaps[] = {
-    {Moment::kBeforeHeader, How::kRewritten, 1}, {Moment::kBeforeHeader, How::kRewritten, 2},
-    {Moment::kBeforePixels, How::kRewritten, 1}, {Moment::kBeforePixels, How::kRewritten, 2},
-    {Moment::kBeforeHeader, How::kRenamedOver, 2}, {Moment::kBeforePixels, How::kRenamedOver, 2},
+    {Moment::kBeforeHeader, How::kRewritten, 8}, {Moment::kBeforeHeader, How::kRewritten, 16},
+    {Moment::kBeforePixels, How::kRewritten, 8}, {Moment::kBeforePixels, How::kRewritten, 16},
+    {Moment::kBeforeHeader, How::kRewritten, 1}, {Moment::kBeforePixels, How::kRewritten, 1},
+    {Moment::kBeforeHeader, How::kRenamedOver, 16}, {Moment::kBeforePixels, How::kRenamedOver, 16},
 };
 
 // Every format that can write a grey image, each replaced in place (as a snapshot over the
-// same name does) and by a rename, before its header and between header and pixels.
+// same name does) by a larger and by a much smaller file, and by a rename, before its
+// header and between header and pixels.
 TEST(ReplacedWhileOpen, EveryFormatGivesAnErrorOrOneWholeFile) {
   ScratchDir dir;
   const char* names[50];
@@ -84,13 +100,13 @@ TEST(ReplacedWhileOpen, EveryFormatGivesAnErrorOrOneWholeFile) {
     const char* format = names[f];
     const std::string path = dir.file(std::string("open.") + format);
     const std::string other = dir.file(std::string("other.") + format);
-    if (write_image(path, format, kWidth, kHeight, IMG_GRAY, gray_pattern(kWidth, kHeight)) != IMG_ERR_NONE)
+    if (write_image(path, format, kWidth, kHeight, IMG_GRAY, first_pixels()) != IMG_ERR_NONE)
       continue;  // KRN stores kernels only
     formats++;
     for (const Swap& s : kSwaps) {
       const std::string what = std::string(format) + (s.moment == Moment::kBeforeHeader ? " before the header" : " before the pixels") +
-                               (s.how == How::kRewritten ? ", rewritten" : ", renamed over") + ", scale " + std::to_string(s.scale);
-      ASSERT_EQ(write_image(path, format, kWidth, kHeight, IMG_GRAY, gray_pattern(kWidth, kHeight)), IMG_ERR_NONE);
+                               (s.how == How::kRewritten ? ", rewritten" : ", renamed over") + ", size " + std::to_string(s.scale) + "/8";
+      ASSERT_EQ(write_image(path, format, kWidth, kHeight, IMG_GRAY, first_pixels()), IMG_ERR_NONE);
       const ReadImage first = reference(path);
       ASSERT_EQ(first.error, IMG_ERR_NONE) << what;
       const Replacement replacement = replacement_for(other, format, s.scale, first);
