@@ -20,7 +20,7 @@ using Bytes = std::vector<unsigned char>;
 
 struct Page {
   int width = 0, height = 0;
-  unsigned photometric = 1;  // 1 BlackIsZero, 2 RGB, 3 Palette
+  unsigned photometric = 1;  // 1 BlackIsZero, 2 RGB, 3 Palette, 5 CMYK
   unsigned bits = 8;
   unsigned samples = 1;
   unsigned extra = 0;        // ExtraSamples value (1 associated, 2 unassociated alpha), 0: none
@@ -98,6 +98,12 @@ Page page_of_kind(const std::string& kind) {
     Bytes s;
     for (int c = 0; c < kCells; c++) s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1)});
     p.strips = {s};
+  } else if (kind == "cmyk") {
+    p.photometric = 5;
+    p.samples = 4;
+    Bytes s;
+    for (int c = 0; c < kCells; c++) s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1), 0});
+    p.strips = {s};
   } else if (kind == "grey") {
     p.strips = {{10, 50, 90, 130, 170, 210}};
   } else if (kind == "palette") {
@@ -140,7 +146,8 @@ std::vector<int> pixel(const ReadImage& r, int x, int y) {
 
 TEST(TiffPages, EveryOrientationOnEveryKindOfPage) {
   ScratchDir dir;
-  for (const char* kind : {"rgb", "grey", "palette", "bilevel"}) {
+  // CMYK pages take the library's colour conversion, the others are read from their samples.
+  for (const char* kind : {"rgb", "cmyk", "grey", "palette", "bilevel"}) {
     Page p = page_of_kind(kind);
     const std::string path = dir.file(std::string(kind) + ".tif");
     write_bytes(path, tiff_file(p));
