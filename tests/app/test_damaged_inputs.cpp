@@ -3,7 +3,6 @@
 // is read safely at the next frame.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,6 @@ class DamagedInputs : public AppTest {
   }
 };
 
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // Grey noise whose first pixel is first.
 FixtureFrame noise_frame(int width, int height, unsigned char first) {
   FixtureFrame frame = gray_frame(width, height, first);
@@ -53,7 +48,8 @@ TEST_F(DamagedInputs, FileCutInItsLastImagePlaysTheImagesBefore) {
     SCOPED_TRACE(format);
     // Frames of noise, so that the middle of the third lies in its pixels and not in its
     // palette or an index; the first pixel tells them apart.
-    const std::vector<FixtureFrame> frames = {noise_frame(64, 32, 10), noise_frame(64, 32, 20), noise_frame(64, 32, 30)};
+    const std::vector<FixtureFrame> frames = {noise_frame(64, 32, 10), noise_frame(64, 32, 20),
+                                              noise_frame(64, 32, 30)};
     const std::string two = dir + "/two." + format, three = dir + "/three." + format;
     write_frames(two, format, {frames[0], frames[1]});
     write_frames(three, format, frames);

@@ -104,8 +104,10 @@ TEST(ReplacedWhileOpen, EveryFormatGivesAnErrorOrOneWholeFile) {
       continue;  // KRN stores kernels only
     formats++;
     for (const Swap& s : kSwaps) {
-      const std::string what = std::string(format) + (s.moment == Moment::kBeforeHeader ? " before the header" : " before the pixels") +
-                               (s.how == How::kRewritten ? ", rewritten" : ", renamed over") + ", size " + std::to_string(s.scale) + "/8";
+      const std::string what = std::string(format) +
+                               (s.moment == Moment::kBeforeHeader ? " before the header" : " before the pixels") +
+                               (s.how == How::kRewritten ? ", rewritten" : ", renamed over") + ", size " +
+                               std::to_string(s.scale) + "/8";
       ASSERT_EQ(write_image(path, format, kWidth, kHeight, IMG_GRAY, first_pixels()), IMG_ERR_NONE);
       const ReadImage first = reference(path);
       ASSERT_EQ(first.error, IMG_ERR_NONE) << what;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_test_util.h"
+#include "codec_fixture.h"
 #include "platform/imaging/image_file.h"
 #include "tools/codec_samples.h"
 
@@ -16,7 +16,8 @@ using namespace imaging_test;
 namespace {
 
 using codec_samples::Build;
-using Bytes = std::vector<unsigned char>;
+using codec_test::Bytes;
+using codec_test::write_bytes;
 
 struct Page {
   int width = 0, height = 0;
@@ -77,13 +78,6 @@ Bytes tiff_file(const Page& p) {
   return f.b;
 }
 
-void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 // Stored pixels a..f of a 3 x 2 page, row by row, as cells 0..5.
 constexpr int kCells = 6;
 
@@ -96,13 +90,15 @@ Page page_of_kind(const std::string& kind) {
     p.photometric = 2;
     p.samples = 3;
     Bytes s;
-    for (int c = 0; c < kCells; c++) s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1)});
+    for (int c = 0; c < kCells; c++)
+      s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1)});
     p.strips = {s};
   } else if (kind == "cmyk") {
     p.photometric = 5;
     p.samples = 4;
     Bytes s;
-    for (int c = 0; c < kCells; c++) s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1), 0});
+    for (int c = 0; c < kCells; c++)
+      s.insert(s.end(), {(unsigned char)(c * 40), (unsigned char)(250 - c * 30), (unsigned char)(c * 7 + 1), 0});
     p.strips = {s};
   } else if (kind == "grey") {
     p.strips = {{10, 50, 90, 130, 170, 210}};
@@ -156,10 +152,11 @@ TEST(TiffPages, EveryOrientationOnEveryKindOfPage) {
     ASSERT_EQ(upright.width, 3) << kind;
     std::vector<std::vector<int>> cell;
     for (int c = 0; c < kCells; c++) cell.push_back(pixel(upright, c % 3, c / 3));
-    if (std::string(kind) == "grey")
+    if (std::string(kind) == "grey") {
       EXPECT_EQ(cell, (std::vector<std::vector<int>>{{10}, {50}, {90}, {130}, {170}, {210}}));
-    if (std::string(kind) == "bilevel")
+    } else if (std::string(kind) == "bilevel") {
       EXPECT_EQ(cell, (std::vector<std::vector<int>>{{1}, {1}, {0}, {1}, {0}, {0}}));
+    }
 
     for (unsigned o = 1; o <= 8; o++) {
       p.orientation = o;
