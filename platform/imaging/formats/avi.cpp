@@ -47,10 +47,14 @@ bool is_grey_format(AVPixelFormat f) {
 int64_t raw_frame_bytes(const AVCodecParameters* par) {
   if (par->codec_id != AV_CODEC_ID_RAWVIDEO) return 0;
   const AVPixelFormat f = AVPixelFormat(par->format);
-  const int size = av_image_get_buffer_size(f, par->width, par->height, 1);
-  if (size <= 0) return 0;
+  const int decoded = av_image_get_buffer_size(f, par->width, par->height, 1);
+  if (decoded <= 0) return 0;
   // The palette travels beside the pixels, not in the frame.
-  return f == AV_PIX_FMT_PAL8 ? std::max(0, size - AVPALETTE_SIZE) : size;
+  int64_t size = f == AV_PIX_FMT_PAL8 ? std::max(0, decoded - AVPALETTE_SIZE) : decoded;
+  // Files may store fewer bits than the decoded frame has (4-bit palette indices).
+  if (par->bits_per_coded_sample > 0)
+    size = std::min(size, int64_t(par->width) * par->height * par->bits_per_coded_sample / 8);
+  return size;
 }
 
 class AviReader : public FormatReader {
