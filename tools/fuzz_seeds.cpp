@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpora into <out>/<format name in lower case>/: a small
 // valid file per image kind each writer accepts, then the hand-made variants (RLE,
 // top-down, 1-bit, 16-bit, ...) that the writers never make, so that the fuzz targets
-// start from every decoding path.
+// start from every decoding path; <out>/<name>_replaced/ holds pairs of them for the
+// targets whose file is replaced while open.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -70,6 +71,33 @@ bool write_bytes(const std::string& path, const codec_samples::Bytes& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+codec_samples::Bytes read_bytes(const std::string& path) {
+  codec_samples::Bytes bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  unsigned char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The inputs of fuzz_<format>_replaced: every ordered pair of two different seeds of the
+// format, as the 4-byte little-endian length of the first, the first, then the second.
+int write_replaced_pairs(const std::string& out, const char* format, const std::vector<std::string>& seeds) {
+  const std::string dir = format_folder(out, (std::string(format) + "_replaced").c_str());
+  int written = 0;
+  for (const std::string& a : seeds)
+    for (const std::string& b : seeds) {
+      if (a == b) continue;
+      const codec_samples::Bytes first = read_bytes(a), second = read_bytes(b);
+      codec_samples::Build pair;
+      pair.le32(std::uint32_t(first.size())).bytes(first).bytes(second);
+      const std::string name = a.substr(a.rfind('/') + 1) + "-then-" + b.substr(b.rfind('/') + 1);
+      if (write_bytes(dir + "/" + name, pair.b)) written++;
+    }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,8 +113,13 @@ int main(int argc, char** argv) {
   int written = 0;
   for (int f = 0; f < count; f++) {
     const std::string dir = format_folder(out, names[f]);
+    std::vector<std::string> seeds;
     for (const Kind& k : kKinds)
-      if (write_seed(dir + "/" + k.name, names[f], k)) written++;
+      if (write_seed(dir + "/" + k.name, names[f], k)) seeds.push_back(dir + "/" + k.name);
+    written += int(seeds.size());
+    // The formats that read the file again for its pixels.
+    for (const char* again : {"TIFF", "JPEG", "PNG"})
+      if (std::string(names[f]) == again) written += write_replaced_pairs(out, names[f], seeds);
   }
   for (const codec_samples::Sample& s : codec_samples::samples()) {
     std::string name = s.name;

@@ -26,4 +26,5 @@ void write_frames(const std::string& path, const char* format, const std::vector
 std::string test_dir();
 
 std::vector<unsigned char> file_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool file_exists(const std::string& path);

@@ -42,6 +42,21 @@ bool is_grey_format(AVPixelFormat f) {
   return d->nb_components <= 2;
 }
 
+// The fewest bytes an uncompressed frame of these parameters takes (rows without padding);
+// 0 for compressed video, whose frames have no fixed size.
+int64_t raw_frame_bytes(const AVCodecParameters* par) {
+  if (par->codec_id != AV_CODEC_ID_RAWVIDEO) return 0;
+  const AVPixelFormat f = AVPixelFormat(par->format);
+  const int decoded = av_image_get_buffer_size(f, par->width, par->height, 1);
+  if (decoded <= 0) return 0;
+  // The palette travels beside the pixels, not in the frame.
+  int64_t size = f == AV_PIX_FMT_PAL8 ? std::max(0, decoded - AVPALETTE_SIZE) : decoded;
+  // Files may store fewer bits than the decoded frame has (4-bit palette indices).
+  if (par->bits_per_coded_sample > 0)
+    size = std::min(size, int64_t(par->width) * par->height * par->bits_per_coded_sample / 8);
+  return size;
+}
+
 class AviReader : public FormatReader {
  public:
   ~AviReader() override { close_stream(); }
@@ -146,9 +161,14 @@ class AviReader : public FormatReader {
   int scan_timestamps() {
     bool complete = true;
     start_ = AV_NOPTS_VALUE;
+    const int64_t raw_size = raw_frame_bytes(format_->streams[stream_]->codecpar);
     while (av_read_frame(format_, packet_) >= 0) {
       // Packets an edit list cuts away are never shown: they are no frames.
-      if (packet_->stream_index == stream_ && !(packet_->flags & AV_PKT_FLAG_DISCARD)) {
+      // Nor is a packet that the demuxer marks as damaged, or an uncompressed frame that
+      // the end of the file cut short: only whole frames count, so that every index below
+      // the count can be read.
+      const bool whole = !(packet_->flags & AV_PKT_FLAG_CORRUPT) && packet_->size >= raw_size;
+      if (packet_->stream_index == stream_ && !(packet_->flags & AV_PKT_FLAG_DISCARD) && whole) {
         if (packet_->pts == AV_NOPTS_VALUE) complete = false;
         const int64_t t = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
         if (t != AV_NOPTS_VALUE && (start_ == AV_NOPTS_VALUE || t < start_)) start_ = t;

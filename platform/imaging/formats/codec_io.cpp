@@ -52,6 +52,15 @@ std::size_t pixel_bytes(const FormatImageInfo& info) {
   return std::size_t(info.width) * std::size_t(info.height) * bytes;
 }
 
+bool same_header(const FormatImageInfo& a, const FormatImageInfo& b) {
+  if (a.width != b.width || a.height != b.height || a.color_space != b.color_space || a.alpha != b.alpha ||
+      a.data_type != b.data_type || a.palette_count != b.palette_count)
+    return false;
+  for (int i = 0; i < a.palette_count && i < 256; i++)
+    if (a.palette[i] != b.palette[i]) return false;
+  return true;
+}
+
 unsigned Cursor::u8() {
   const unsigned char* p = take(1);
   return p ? p[0] : 0;

@@ -32,6 +32,9 @@ bool one_byte_per_pixel(int color_space);
 // Bytes of the pixels read_pixels gives.
 std::size_t pixel_bytes(const FormatImageInfo& info);
 
+// Do two headers describe the same image: size, kind and palette?
+bool same_header(const FormatImageInfo& a, const FormatImageInfo& b);
+
 // Reads from a bounded span; any read past the end returns 0 and sets failed.
 class Cursor {
  public:

@@ -139,13 +139,16 @@ class GifReader : public FormatReader {
         if (DGifGetImageDesc(g.gif) != GIF_OK) break;
         const GifImageDesc& d = g.gif->Image;
         if (d.Width <= 0 || d.Height <= 0 || d.Width > IMG_MAX_SIDE || d.Height > IMG_MAX_SIDE) break;
-        images_.push_back(ImageEntry{at, d.Width, d.Height});
-        if (images_.size() >= kMaxImages) break;
+        const ImageEntry entry{at, d.Width, d.Height};
         int code_size;
         GifByteType* block = nullptr;
         bool ok = DGifGetCode(g.gif, &code_size, &block) == GIF_OK;
         while (block && ok) ok = DGifGetCodeNext(g.gif, &block) == GIF_OK;
+        // Only an image whose data is all there is listed: every index below the count
+        // must be readable.
         if (!ok) break;
+        images_.push_back(entry);
+        if (images_.size() >= kMaxImages) break;
       } else if (type == EXTENSION_RECORD_TYPE) {
         int code;
         GifByteType* ext = nullptr;

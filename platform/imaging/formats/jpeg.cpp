@@ -20,17 +20,26 @@ constexpr int kMaxScans = 500;
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
-  bool truncated;
 };
 
 void error_exit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
-// libjpeg only warns when the data ends early and pads the picture with grey; a cut-off
-// file must come back as an error.
+// libjpeg only warns when the data ends early or is corrupt, and fills the lost pixels
+// grey: such a file must come back as an error, and decoding the rest is wasted.
 void note_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-    reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+  if (level >= 0) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:         // the file ends
+    case JWRN_HIT_MARKER:       // the data of a scan ends before its pixels
+    case JWRN_MUST_RESYNC:      // a restart interval lost
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+      error_exit(cinfo);
+      break;
+    default:
+      break;
+  }
 }
 void no_output(j_common_ptr) {}
 
@@ -43,7 +52,6 @@ void init_errors(ErrorManager* err) {
   jpeg_std_error(&err->base);
   err->base.error_exit = error_exit;
   err->base.emit_message = note_message;
-  err->truncated = false;
   err->base.output_message = no_output;
 }
 
@@ -62,7 +70,7 @@ class Decoder {
 
   // Returns an error code; info gets the header. exif, when not null, receives the
   // Exif block parsed (the caller owns it).
-  int run(std::FILE* f, FormatImageInfo* info, unsigned char* pixels, ExifData** exif) {
+  int run(std::FILE* f, FormatImageInfo* info, const codec::PixelDestination* destination, ExifData** exif) {
     if (setjmp(err_.jump)) return started_ ? IMG_ERR_ACCESS : IMG_ERR_FORMAT;
     jpeg_create_decompress(&cinfo_);
     created_ = true;
@@ -86,7 +94,9 @@ class Decoder {
     const bool grey = cinfo_.jpeg_color_space == JCS_GRAYSCALE;
     if (!cmyk && !grey && cinfo_.num_components != 3) return IMG_ERR_DATA;
     info->color_space = grey ? IMG_GRAY : cmyk ? IMG_CMYK : IMG_RGB;
-    if (!pixels) return IMG_ERR_NONE;
+    if (!destination) return IMG_ERR_NONE;
+    unsigned char* pixels = destination->claim(*info);
+    if (!pixels) return IMG_ERR_ACCESS;
 
     cinfo_.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo_);
@@ -112,7 +122,7 @@ class Decoder {
       }
     }
     jpeg_finish_decompress(&cinfo_);
-    return err_.truncated ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    return IMG_ERR_NONE;
   }
 
  private:
@@ -139,7 +149,7 @@ class JpegReader : public codec::TwoPassReader {
   std::string compression() override { return "JPEG"; }
 
  private:
-  int decode(std::FILE* file, FormatImageInfo* info, unsigned char* pixels) override {
+  int decode(std::FILE* file, FormatImageInfo* info, const codec::PixelDestination* pixels) override {
     Decoder d;
     return d.run(file, info, pixels, pixels ? nullptr : &exif_);
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec_io.h"
+
 namespace codec {
 
 namespace {
@@ -35,15 +37,19 @@ int TwoPassReader::read_info(int index, FormatImageInfo* info) {
   return IMG_ERR_NONE;
 }
 
+unsigned char* PixelDestination::claim(const FormatImageInfo& found) const {
+  return same_header(found, sized_for_) ? pixels_ : nullptr;
+}
+
 int TwoPassReader::read_pixels(unsigned char* pixels) {
   FileCloser f{std::fopen(path_.c_str(), "rb")};
   if (!f.f) return IMG_ERR_ACCESS;
   // The file may have changed since it was opened: one that no longer decodes, or
-  // decodes to another size, cannot give the pixels the header promised.
+  // decodes to another image, cannot give the pixels the header promised.
   FormatImageInfo again;
-  const int err = decode(f.f, &again, pixels);
-  if (err != IMG_ERR_NONE) return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
-  return again.width == info_.width && again.height == info_.height ? IMG_ERR_NONE : IMG_ERR_ACCESS;
+  const PixelDestination destination(pixels, info_);
+  const int err = decode(f.f, &again, &destination);
+  return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
 }
 
 int StdioImageWriter::write_info(const FormatImageInfo& info) {

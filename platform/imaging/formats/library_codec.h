@@ -31,6 +31,21 @@ std::unique_ptr<FormatReader> open_with(const char* path, int* error) {
   return reader;
 }
 
+// The buffer a second pass decodes into, sized for the header read when the file was
+// opened. The file may have been replaced since: a pass gets the buffer only for a header
+// that it has just decoded and that is the one the buffer was sized for.
+class PixelDestination {
+ public:
+  PixelDestination(unsigned char* pixels, const FormatImageInfo& sized_for)
+      : pixels_(pixels), sized_for_(sized_for) {}
+  // The buffer, or null when found describes another image.
+  unsigned char* claim(const FormatImageInfo& found) const;
+
+ private:
+  unsigned char* pixels_;
+  const FormatImageInfo& sized_for_;
+};
+
 // One image per file: the header is read when the file is opened, the pixels by a second
 // pass from the start of the file, so that an open reader holds no file or decoder.
 class TwoPassReader : public FormatReader {
@@ -42,8 +57,9 @@ class TwoPassReader : public FormatReader {
 
  protected:
   // One pass from the start of file: the header into info, and the pixels as well when
-  // pixels is not null. Returns an error code.
-  virtual int decode(std::FILE* file, FormatImageInfo* info, unsigned char* pixels) = 0;
+  // pixels is not null; they go to the buffer that pixels->claim(*info) gives, and the
+  // pass fails with IMG_ERR_ACCESS when it gives none. Returns an error code.
+  virtual int decode(std::FILE* file, FormatImageInfo* info, const PixelDestination* pixels) = 0;
 
  private:
   std::string path_;

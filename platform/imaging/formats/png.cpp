@@ -23,7 +23,7 @@ class Decoder {
     if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
   }
 
-  int run(std::FILE* f, FormatImageInfo* out, unsigned char* pixels) {
+  int run(std::FILE* f, FormatImageInfo* out, const codec::PixelDestination* destination) {
     unsigned char sig[8];
     if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) return IMG_ERR_FORMAT;
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
@@ -58,7 +58,9 @@ class Decoder {
     } else {
       out->color_space = depth == 1 ? IMG_BINARY : IMG_GRAY;
     }
-    if (!pixels) return IMG_ERR_NONE;
+    if (!destination) return IMG_ERR_NONE;
+    unsigned char* pixels = destination->claim(*out);
+    if (!pixels) return IMG_ERR_ACCESS;
 
     // Everything arrives as one byte per sample without alpha: indices, levels, 0/1 or RGB.
     if (depth == 16) png_set_scale_16(png_);
@@ -90,7 +92,7 @@ class PngReader : public codec::TwoPassReader {
   std::string compression() override { return "DEFLATE"; }
 
  private:
-  int decode(std::FILE* file, FormatImageInfo* info, unsigned char* pixels) override {
+  int decode(std::FILE* file, FormatImageInfo* info, const codec::PixelDestination* pixels) override {
     Decoder d;
     return d.run(file, info, pixels);
   }

@@ -16,7 +16,6 @@ struct PnmImage {
   int width = 0, height = 0;
   unsigned maxval = 1;
   std::size_t data_at = 0;
-  bool complete = false;  // the file holds the whole raster
   int channels() const { return kind == 3 || kind == 6 ? 3 : 1; }
   bool plain() const { return kind <= 3; }
   bool bitmap() const { return kind == 1 || kind == 4; }
@@ -67,20 +66,20 @@ class PnmReader : public codec::CodecReader {
         break;
       }
       std::size_t end = 0;
-      image.complete = raster_end(image, &end);
+      // A truncated image ends the list, unlisted: every index below the count must be
+      // readable.
+      if (!raster_end(image, &end)) break;
       images_.push_back(image);
-      if (!image.complete) break;  // truncated: the last image
       codec::TextCursor text = text_at(bytes, end);
       text.skip_space();
       pos = text.pos();
     }
-    return images_.empty() ? IMG_ERR_FORMAT : IMG_ERR_NONE;
+    return images_.empty() ? IMG_ERR_ACCESS : IMG_ERR_NONE;
   }
 
  protected:
   int parse(int index, FormatImageInfo* info) override {
     const PnmImage& image = images_[std::size_t(index)];
-    if (!image.complete) return IMG_ERR_ACCESS;
     info->width = image.width;
     info->height = image.height;
     info->color_space = image.bitmap() ? IMG_BINARY : image.channels() == 3 ? IMG_RGB : IMG_GRAY;

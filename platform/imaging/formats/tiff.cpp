@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../image_file.h"
+#include "codec_io.h"
 #include "library_codec.h"
 
 namespace {
@@ -76,9 +77,15 @@ class TiffReader : public FormatReader {
       photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     if (w == 0 || h == 0 || w > uint32_t(IMG_MAX_SIDE) || h > uint32_t(IMG_MAX_SIDE) || spp == 0)
       return IMG_ERR_DATA;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+    orientation_ = orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT ? orientation
+                                                                                           : ORIENTATION_TOPLEFT;
 
-    info->width = int(w);
-    info->height = int(h);
+    // Orientations 5 to 8 store the columns of the upright image as rows.
+    const bool turned = orientation_ >= ORIENTATION_LEFTTOP;
+    info->width = int(turned ? h : w);
+    info->height = int(turned ? w : h);
     info->alpha = extra_count > 0;
     info->data_type = bps == 16 ? IMG_USHORT : IMG_BYTE;
     info->palette_count = 0;
@@ -111,6 +118,10 @@ class TiffReader : public FormatReader {
       if (!sample_bits_ok) return IMG_ERR_DATA;
       info->color_space = bps == 1 ? IMG_BINARY : IMG_GRAY;
       mode_ = Mode::kSamples;
+    } else if (photometric == PHOTOMETRIC_RGB && sample_bits_ok && spp >= 3) {
+      // Read as stored: the library's RGBA reader would multiply unassociated alpha in.
+      info->color_space = IMG_RGB;
+      mode_ = Mode::kSamples;
     } else {
       char message[1024];
       if (!TIFFRGBAImageOK(tif_, message)) return IMG_ERR_DATA;
@@ -129,18 +140,51 @@ class TiffReader : public FormatReader {
 
   int read_pixels(unsigned char* pixels) override {
     if (!valid_) return IMG_ERR_ACCESS;
-    return mode_ == Mode::kRgba ? read_rgba(pixels) : read_samples(pixels);
+    // Pages are decoded in their stored order, then turned upright the same way for
+    // every kind of page.
+    std::vector<unsigned char> stored;
+    if (orientation_ != ORIENTATION_TOPLEFT) stored.resize(size_t(width_) * size_t(height_) * channels());
+    unsigned char* target = stored.empty() ? pixels : stored.data();
+    const int err = mode_ == Mode::kRgba ? read_rgba(target) : read_samples(target);
+    if (err == IMG_ERR_NONE && !stored.empty()) orient(stored.data(), pixels);
+    return err;
   }
 
  private:
   enum class Mode { kSamples, kRgba };
 
+  size_t channels() const { return codec::one_byte_per_pixel(space_) ? 1 : 3; }
+
+  // Moves the stored pixels (width_ x height_, row 0 first) to their upright places.
+  void orient(const unsigned char* stored, unsigned char* upright) const {
+    const size_t w = size_t(width_), h = size_t(height_), ch = channels();
+    const bool turned = orientation_ >= ORIENTATION_LEFTTOP;
+    const size_t upright_width = turned ? h : w;
+    for (size_t r = 0; r < h; r++) {
+      for (size_t c = 0; c < w; c++) {
+        size_t x = c, y = r;  // where stored row r, column c shows
+        switch (orientation_) {
+          case ORIENTATION_TOPRIGHT: x = w - 1 - c; break;
+          case ORIENTATION_BOTRIGHT: x = w - 1 - c, y = h - 1 - r; break;
+          case ORIENTATION_BOTLEFT: y = h - 1 - r; break;
+          case ORIENTATION_LEFTTOP: x = r, y = c; break;
+          case ORIENTATION_RIGHTTOP: x = h - 1 - r, y = c; break;
+          case ORIENTATION_RIGHTBOT: x = h - 1 - r, y = w - 1 - c; break;
+          case ORIENTATION_LEFTBOT: x = r, y = w - 1 - c; break;
+          default: break;
+        }
+        std::memcpy(upright + (y * upright_width + x) * ch, stored + (r * w + c) * ch, ch);
+      }
+    }
+  }
+
   int read_rgba(unsigned char* pixels) {
     const size_t n = size_t(width_) * size_t(height_);
     if (std::int64_t(n) * 4 > IMG_MAX_BYTES) return IMG_ERR_MEM;
     std::vector<uint32_t> raster(n);
+    // Asked for in the page's own orientation, the library gives the rows as stored.
     if (TIFFReadRGBAImageOriented(tif_, uint32_t(width_), uint32_t(height_), raster.data(),
-                                  ORIENTATION_TOPLEFT, 1) != 1)
+                                  orientation_, 1) != 1)
       return IMG_ERR_ACCESS;
     for (size_t i = 0; i < n; i++) {
       pixels[3 * i] = TIFFGetR(raster[i]);
@@ -167,9 +211,12 @@ class TiffReader : public FormatReader {
     }
   }
 
-  // One byte per pixel from the first sample: palette indices, grey levels, 0/1.
+  // Bytes from the samples as stored: one per pixel from the first sample (palette
+  // indices, grey levels, 0/1), or R, G, B from the first three.
   int read_samples(unsigned char* pixels) {
-    const size_t step = planar_ == PLANARCONFIG_SEPARATE ? 1 : spp_;
+    const bool separate = planar_ == PLANARCONFIG_SEPARATE;
+    const size_t step = separate ? 1 : spp_;
+    const size_t ch = channels();
     const bool tiled = TIFFIsTiled(tif_);
     uint32_t chunk_w = uint32_t(width_), chunk_h = 0;
     tmsize_t chunk_size, row_bytes;
@@ -194,29 +241,36 @@ class TiffReader : public FormatReader {
     std::vector<unsigned char> chunk(static_cast<size_t>(chunk_size));
     const unsigned max = (1u << (bps_ == 16 ? 8 : bps_)) - 1;
     const bool invert = photometric_ == PHOTOMETRIC_MINISWHITE;
-    for (uint32_t y0 = 0; y0 < uint32_t(height_); y0 += chunk_h) {
-      for (uint32_t x0 = 0; x0 < uint32_t(width_); x0 += chunk_w) {
-        std::memset(chunk.data(), 0, chunk.size());
-        const tmsize_t got =
-            tiled ? TIFFReadEncodedTile(tif_, TIFFComputeTile(tif_, x0, y0, 0, 0), chunk.data(), chunk_size)
-                  : TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, y0, 0), chunk.data(), chunk_size);
-        if (got < 0) return IMG_ERR_ACCESS;
-        const uint32_t rows = std::min(chunk_h, uint32_t(height_) - y0);
-        const uint32_t cols = std::min(chunk_w, uint32_t(width_) - x0);
-        for (uint32_t r = 0; r < rows; r++) {
-          const unsigned char* row = chunk.data() + size_t(r) * size_t(row_bytes);
-          unsigned char* out = pixels + (size_t(y0) + r) * size_t(width_) + x0;
-          for (uint32_t c = 0; c < cols; c++) {
-            unsigned v = sample(row, size_t(c) * step);
-            if (space_ == IMG_MAP) {
-              out[c] = (unsigned char)v;
-              continue;
+    // Separate planes hold one sample each; contiguous chunks all of a pixel's samples.
+    const size_t planes = separate ? ch : 1;
+    for (size_t plane = 0; plane < planes; plane++) {
+      const uint16_t sample_index = uint16_t(plane);
+      for (uint32_t y0 = 0; y0 < uint32_t(height_); y0 += chunk_h) {
+        for (uint32_t x0 = 0; x0 < uint32_t(width_); x0 += chunk_w) {
+          std::memset(chunk.data(), 0, chunk.size());
+          const tmsize_t got =
+              tiled ? TIFFReadEncodedTile(tif_, TIFFComputeTile(tif_, x0, y0, 0, sample_index), chunk.data(), chunk_size)
+                    : TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, y0, sample_index), chunk.data(), chunk_size);
+          if (got < 0) return IMG_ERR_ACCESS;
+          const uint32_t rows = std::min(chunk_h, uint32_t(height_) - y0);
+          const uint32_t cols = std::min(chunk_w, uint32_t(width_) - x0);
+          const size_t first = separate ? plane : 0, last = separate ? plane + 1 : ch;
+          for (uint32_t r = 0; r < rows; r++) {
+            const unsigned char* row = chunk.data() + size_t(r) * size_t(row_bytes);
+            unsigned char* out = pixels + ((size_t(y0) + r) * size_t(width_) + x0) * ch;
+            for (uint32_t c = 0; c < cols; c++) {
+              for (size_t k = first; k < last; k++) {
+                unsigned v = sample(row, size_t(c) * step + (separate ? 0 : k));
+                if (space_ != IMG_MAP) {
+                  if (invert) v = max - v;
+                  if (space_ != IMG_BINARY) v = v * 255 / max;
+                }
+                out[size_t(c) * ch + k] = (unsigned char)v;
+              }
             }
-            if (invert) v = max - v;
-            out[c] = space_ == IMG_BINARY ? (unsigned char)v : (unsigned char)(v * 255 / max);
           }
+          if (!tiled) break;
         }
-        if (!tiled) break;
       }
     }
     return IMG_ERR_NONE;
@@ -231,6 +285,7 @@ class TiffReader : public FormatReader {
   unsigned bps_ = 8;
   unsigned spp_ = 1;
   uint16_t planar_ = PLANARCONFIG_CONTIG, photometric_ = PHOTOMETRIC_MINISBLACK;
+  uint16_t orientation_ = ORIENTATION_TOPLEFT;
 };
 
 std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
@@ -243,7 +298,9 @@ std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
     return nullptr;
   }
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxChunk);
-  TIFF* tif = TIFFOpenExt(path, "r", options);
+  // Read, not memory-mapped ("m"): a file cut shorter while open (a snapshot saved over
+  // the playing video) would fault on its vanished pages instead of reading short.
+  TIFF* tif = TIFFOpenExt(path, "rm", options);
   TIFFOpenOptionsFree(options);
   if (!tif) {
     *error = IMG_ERR_FORMAT;

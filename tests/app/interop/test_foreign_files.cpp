@@ -85,10 +85,6 @@ std::vector<unsigned char> reference_frame(const std::string& path) {
   return out;
 }
 
-void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // Truncated and corrupted copies of a file, named after it so that its extension stays.
 std::vector<std::string> damaged_copies(const std::string& dir, const std::string& name) {
   const std::vector<unsigned char> whole = file_bytes(dir + "/" + name);

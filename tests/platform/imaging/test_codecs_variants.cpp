@@ -48,10 +48,11 @@ TEST(CodecVariants, ConcatenatedPnmImagesAndATruncatedLastOne) {
   int error = -1;
   auto reader = g_format_pnm.open(dir.file("m.pnm").c_str(), &error);
   ASSERT_NE(reader, nullptr);
-  ASSERT_EQ(reader->image_count(), 3);
+  // The cut-off third image is not counted: every index below the count reads.
+  ASSERT_EQ(reader->image_count(), 2);
   EXPECT_EQ(decode_image(*reader, 1).rgb, (Bytes{1, 2, 3}));
   EXPECT_EQ(decode_image(*reader, 0).grey, (Bytes{10, 20}));
-  EXPECT_EQ(decode_image(*reader, 2).error, IMG_ERR_ACCESS);
+  EXPECT_NE(decode_image(*reader, 2).error, IMG_ERR_NONE);
 }
 
 TEST(CodecVariants, IconEntriesMayBePngOrBitmap) {

@@ -187,6 +187,56 @@ TEST(HostileFiles, OversizedHeadersAreRefused) {
   }
 }
 
+// Where the entropy-coded data of a JPEG file begins: after its first SOS segment.
+size_t jpeg_scan_data(const Bytes& b) {
+  for (size_t i = 2; i + 4 < b.size(); i++)
+    if (b[i] == 0xFF && b[i + 1] == 0xDA) return i + 2 + (size_t(b[i + 2]) << 8 | b[i + 3]);
+  return 0;
+}
+
+// A JPEG whose compressed data stops early but still ends with an end-of-image marker:
+// libjpeg only warns and fills the rest grey, which must not read as a good image. So
+// must a tiny file whose header declares the largest size the layer takes.
+TEST(HostileFiles, JpegDataEndingBeforeItsEndMarkerIsAnError) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    int width, height, mode;
+    std::vector<unsigned char> pixels;
+    int side;  // patched into the frame header when not 0
+  } cases[] = {
+      {"colour, half its data", 64, 48, IMG_RGB | IMG_PACKED, rgb_pattern(64, 48), 0},
+      {"grey, half its data", 64, 48, IMG_GRAY, gray_pattern(64, 48), 0},
+      {"16 x 16 declared 16384 x 16384", 16, 16, IMG_GRAY, gray_pattern(16, 16), IMG_MAX_SIDE},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file("early.jpg");
+    ASSERT_EQ(write_image(path, "JPEG", c.width, c.height, c.mode, c.pixels), IMG_ERR_NONE) << c.what;
+    Bytes b = bytes_of(path);
+    const size_t data = jpeg_scan_data(b);
+    ASSERT_GT(data, 0u) << c.what;
+    if (c.side != 0) {
+      for (size_t i = 2; i + 9 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+          put_be16(b, i + 5, unsigned(c.side));
+          put_be16(b, i + 7, unsigned(c.side));
+          break;
+        }
+    } else {
+      b.resize(data + (b.size() - 2 - data) / 2);
+      b.push_back(0xFF);
+      b.push_back(0xD9);
+    }
+    write_bytes(path, b);
+    ASSERT_LT(b.size(), 4096u) << c.what;
+    const Contents r = read_all(path);
+    ASSERT_EQ(r.open_error, IMG_ERR_NONE) << c.what;
+    ASSERT_EQ(r.images.size(), 1u) << c.what;
+    EXPECT_EQ(r.images[0].error, IMG_ERR_ACCESS) << c.what << " read as a " << r.images[0].width << " x "
+                                                 << r.images[0].height << " image";
+  }
+}
+
 // Inputs that made a reader fail under the fuzzer (fuzz_cases/, named <format>-<what>):
 // each ends cleanly here, and fuzz/run replays them under its memory limit.
 TEST(HostileFiles, InputsFoundByTheFuzzers) {
