@@ -74,7 +74,8 @@ void app_alloc_buffers(AppData* app) {
     return;
   }
   std::free(app->rgb_buffer);
-  app->rgb_buffer = static_cast<unsigned char*>(std::malloc(std::size_t(width) * height * 3));
+  // Zeroed: a first frame whose pixels cannot be read then shows black, not stale memory.
+  app->rgb_buffer = static_cast<unsigned char*>(std::calloc(std::size_t(width) * height, 3));
   if (app->gray_image != nullptr) img_destroy(app->gray_image);
   if (app->work_image != nullptr) img_destroy(app->work_image);
   app->gray_image = img_create(width, height, IMG_GRAY, IMG_BYTE);

@@ -68,6 +68,30 @@ TEST_F(DamagedInputs, FileCutInItsLastImagePlaysTheImagesBefore) {
   }
 }
 
+// A file whose header reads but whose pixels are cut off: its frames are taken without a
+// message and show black, never what the memory of an earlier source's buffer held.
+TEST_F(DamagedInputs, FirstFrameWithUnreadablePixelsShowsBlack) {
+  const std::string dir = test_dir();
+  const std::string earlier = dir + "/earlier.PNG", cut = dir + "/cut.PNG";
+  write_frames(earlier, "PNG", {noise_frame(64, 32, 200)});
+  write_frames(cut, "PNG", {noise_frame(64, 32, 50)});
+  std::vector<unsigned char> bytes = file_bytes(cut);
+  bytes.resize(bytes.size() / 2);
+  write_bytes(cut, bytes);
+
+  open_video(earlier);
+  run_frames(2);
+  ASSERT_EQ(app()->rgb_buffer[0], 200);
+  open_video(cut);
+  ASSERT_TRUE(take_messages().empty());
+  run_frames(3);
+  EXPECT_TRUE(take_messages().empty());
+  EXPECT_TRUE(frame_loop_installed());
+  const std::vector<unsigned char> shown(app()->rgb_buffer, app()->rgb_buffer + 64 * 32 * 3);
+  EXPECT_EQ(shown, std::vector<unsigned char>(shown.size(), 0));
+  choose("Start/Stop");
+}
+
 // "Save Left Image..." over the file that plays, in its own format. PNG and JPEG: the file
 // now holds a colour image of the same size, which the open input must not decode into the
 // buffer of its grey header. TIFF: a short file of one page replaces pages of noise that
