@@ -89,13 +89,12 @@ void refresh_activity(SettingsDialog* dialog) {
       if (s.control.id == c.id) show_activity(s, c.inactive);
 }
 
-bool apply(SettingsDialog* dialog, Setting& s, int value) {
+void apply(SettingsDialog* dialog, Setting& s, int value) {
   const bool applied = dialog->tuner ? dialog->device->set_tuner_frequency(value)
                                      : dialog->device->set_control(s.control.id, value);
   if (applied) s.control.value = value;
   show_value(s);
   refresh_activity(dialog);
-  return applied;
 }
 
 int settings_slider_cb(GuiElement* slider, double position) {
