@@ -132,10 +132,11 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
   const Recording r = read_recording(test_dir.path + "/live.avi");
   EXPECT_GT(r.frames_in_header, 0);
   EXPECT_EQ(r.frames_decoded, r.frames_in_header);
-  // The frame loop is paced by the camera: about 30 frames for each second live.
+  // The frame loop is paced by the camera, 30 frames a second; the time measured here also
+  // holds the menu handling around start and stop, so the bound is loose.
   const double rate = r.frames_decoded / live_seconds;
   std::printf("recorded %d frames in %.2f s live: %.1f frames per second\n", r.frames_decoded, live_seconds, rate);
-  EXPECT_GE(rate, 15.0);
+  EXPECT_GE(rate, 10.0);
   EXPECT_LE(rate, 45.0);
   ASSERT_FALSE(r.last_frame.empty());
   EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0) << "the recording is not the picture";
