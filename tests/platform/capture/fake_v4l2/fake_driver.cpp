@@ -20,6 +20,7 @@
 #include <thread>
 #include <tuple>
 
+#include "tests/platform/capture/fake_v4l2/fake_controls.h"
 #include "tests/platform/capture/fake_v4l2/fake_models.h"
 #include "tests/platform/capture/fake_v4l2/fake_picture.h"
 #include "tests/platform/capture/fake_v4l2/fake_real.h"
@@ -42,31 +43,6 @@ struct Buffer {
   timeval stamp{};
 };
 
-struct Control {
-  uint32_t id;
-  uint32_t type;
-  const char* name;
-  int minimum, maximum, step, default_value;
-  std::vector<const char*> menu;  // by value; null where the driver skips that value
-};
-
-const std::vector<Control>& camera_controls() {
-  static const std::vector<Control> controls = {
-      {V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", -64, 64, 1, 0, {}},
-      {V4L2_CID_CONTRAST, V4L2_CTRL_TYPE_INTEGER, "Contrast", 0, 95, 1, 32, {}},
-      {V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CTRL_TYPE_BOOLEAN, "White Balance, Automatic", 0, 1, 1, 1, {}},
-      {V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CTRL_TYPE_MENU, "Power Line Frequency", 0, 2, 1, 1,
-       {"Disabled", "50 Hz", "60 Hz"}},
-      // Inactive while automatic white balance is on.
-      {V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CTRL_TYPE_INTEGER, "White Balance Temperature", 2800, 6500, 10,
-       4600, {}},
-      // UVC cameras offer only two of the four exposure modes: the menu has gaps.
-      {V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3,
-       {nullptr, "Manual Mode", nullptr, "Aperture Priority Mode"}},
-  };
-  return controls;
-}
-
 struct Node {
   int number = 0;
   bool metadata = false;
@@ -88,7 +64,7 @@ struct Node {
   bool gone = false;
   int frames = 0;
   uint32_t sequence = 0;
-  std::map<uint32_t, int> values;
+  FakeControlValues values;
 };
 
 struct File {
@@ -129,11 +105,6 @@ State& state() {
 std::atomic<int> g_open_files{0};
 std::atomic<int> g_live_mappings{0};
 
-int fail(int error) {
-  errno = error;
-  return -1;
-}
-
 int bytes_per_line(const FakeModel& m, uint32_t fourcc, int width) {
   if (fourcc == V4L2_PIX_FMT_YUYV) return width * 2;
   if (fourcc == V4L2_PIX_FMT_RGB24) return width * 3 + m.line_padding;
@@ -151,18 +122,12 @@ const FakeFormat* find_format(const FakeModel& m, uint32_t fourcc) {
   return nullptr;
 }
 
-int round_to_step(int value, int minimum, int maximum, int step) {
-  const int clamped = std::clamp(value, minimum, maximum);
-  const int steps = (clamped - minimum + step / 2) / step;
-  return std::min(minimum + steps * step, maximum);
-}
-
 // The size the driver picks for a request: the one whose area differs least.
 void nearest_size(const FakeFormat& f, int* width, int* height) {
   if (f.stepwise) {
     const v4l2_frmsize_stepwise& r = f.range;
-    *width = round_to_step(*width, int(r.min_width), int(r.max_width), int(r.step_width));
-    *height = round_to_step(*height, int(r.min_height), int(r.max_height), int(r.step_height));
+    *width = fake_round_to_step(*width, int(r.min_width), int(r.max_width), int(r.step_width));
+    *height = fake_round_to_step(*height, int(r.min_height), int(r.max_height), int(r.step_height));
     return;
   }
   long best = -1;
@@ -212,7 +177,7 @@ void configure_from_environment(State& s) {
   camera->width = s.model.formats[0].sizes[0].first;
   camera->height = s.model.formats[0].sizes[0].second;
   camera->other_program = s.faults.busy;
-  for (const Control& c : camera_controls()) camera->values[c.id] = c.default_value;
+  camera->values = fake_control_defaults();
   s.nodes.push_back(std::move(camera));
   if (s.model.metadata_node) {
     auto metadata = std::make_unique<Node>();
@@ -345,13 +310,13 @@ int query_capabilities(const State& s, const Node& n, v4l2_capability* cap) {
 }
 
 int try_format(State& s, Node& n, v4l2_format* f, bool apply) {
-  if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
+  if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fake_fail(EINVAL);
   const FakeFormat* format = find_format(s.model, f->fmt.pix.pixelformat);
   if (!format) format = &s.model.formats[0];
   int width = int(f->fmt.pix.width), height = int(f->fmt.pix.height);
   nearest_size(*format, &width, &height);
   if (apply) {
-    if (n.other_program || !n.buffers.empty() || n.reader >= 0) return fail(EBUSY);
+    if (n.other_program || !n.buffers.empty() || n.reader >= 0) return fake_fail(EBUSY);
     n.fourcc = format->fourcc;
     n.width = width;
     n.height = height;
@@ -368,14 +333,14 @@ int try_format(State& s, Node& n, v4l2_format* f, bool apply) {
 
 int enum_framesizes(const State& s, v4l2_frmsizeenum* e) {
   const FakeFormat* f = find_format(s.model, e->pixel_format);
-  if (!f) return fail(EINVAL);
+  if (!f) return fake_fail(EINVAL);
   if (f->stepwise) {
-    if (e->index != 0) return fail(EINVAL);
+    if (e->index != 0) return fake_fail(EINVAL);
     e->type = V4L2_FRMSIZE_TYPE_STEPWISE;
     e->stepwise = f->range;
     return 0;
   }
-  if (e->index >= f->sizes.size()) return fail(EINVAL);
+  if (e->index >= f->sizes.size()) return fake_fail(EINVAL);
   e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
   e->discrete.width = unsigned(f->sizes[e->index].first);
   e->discrete.height = unsigned(f->sizes[e->index].second);
@@ -384,19 +349,19 @@ int enum_framesizes(const State& s, v4l2_frmsizeenum* e) {
 
 int enum_frameintervals(const State& s, v4l2_frmivalenum* e) {
   const FakeFormat* f = find_format(s.model, e->pixel_format);
-  if (!f || e->index != 0 || !size_offered(*f, int(e->width), int(e->height))) return fail(EINVAL);
+  if (!f || e->index != 0 || !size_offered(*f, int(e->width), int(e->height))) return fake_fail(EINVAL);
   e->type = V4L2_FRMIVAL_TYPE_DISCRETE;
   e->discrete = {1, 30};
   return 0;
 }
 
 int request_buffers(State& s, Node& n, int fd, v4l2_requestbuffers* r) {
-  if (!s.model.streaming) return fail(ENOTTY);
-  if (r->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || r->memory != V4L2_MEMORY_MMAP) return fail(EINVAL);
-  if (n.other_program || (n.owner >= 0 && n.owner != fd) || n.reader >= 0) return fail(EBUSY);
-  if (n.streaming) return fail(EBUSY);
+  if (!s.model.streaming) return fake_fail(ENOTTY);
+  if (r->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || r->memory != V4L2_MEMORY_MMAP) return fake_fail(EINVAL);
+  if (n.other_program || (n.owner >= 0 && n.owner != fd) || n.reader >= 0) return fake_fail(EBUSY);
+  if (n.streaming) return fake_fail(EBUSY);
   for (const Buffer& b : n.buffers)
-    if (b.maps > 0) return fail(EBUSY);
+    if (b.maps > 0) return fake_fail(EBUSY);
   release_buffers(s, n);
   r->capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP;
   if (r->count == 0) return 0;
@@ -404,7 +369,7 @@ int request_buffers(State& s, Node& n, int fd, v4l2_requestbuffers* r) {
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   n.buffer_size = (image_size(s.model, n.fourcc, n.width, n.height) + page - 1) / page * page;
   n.memory = memfd_create("fake-v4l2-buffers", MFD_CLOEXEC);
-  if (n.memory < 0 || ftruncate(n.memory, off_t(count * n.buffer_size)) != 0) return fail(ENOMEM);
+  if (n.memory < 0 || ftruncate(n.memory, off_t(count * n.buffer_size)) != 0) return fake_fail(ENOMEM);
   n.view = static_cast<unsigned char*>(
       FAKE_REAL(mmap)(nullptr, count * n.buffer_size, PROT_READ | PROT_WRITE, MAP_SHARED, n.memory, 0));
   n.buffers.resize(count);
@@ -432,22 +397,22 @@ void describe_buffer(const Node& n, unsigned index, v4l2_buffer* b) {
 }
 
 int queue_owner_check(const Node& n, int fd) {
-  if (n.other_program || (n.owner >= 0 && n.owner != fd)) return fail(EBUSY);
+  if (n.other_program || (n.owner >= 0 && n.owner != fd)) return fake_fail(EBUSY);
   return 0;
 }
 
 int dequeue(State& s, Node& n, int fd, v4l2_buffer* b, std::unique_lock<std::mutex>& hold) {
   if (queue_owner_check(n, fd)) return -1;
-  if (b->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || b->memory != V4L2_MEMORY_MMAP) return fail(EINVAL);
+  if (b->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || b->memory != V4L2_MEMORY_MMAP) return fake_fail(EINVAL);
   for (;;) {
-    if (n.gone) return fail(ENODEV);
-    if (!n.streaming) return fail(EINVAL);
+    if (n.gone) return fake_fail(ENODEV);
+    if (!n.streaming) return fake_fail(EINVAL);
     if (s.faults.one_eio && !s.eio_given && n.frames >= 10) {
       s.eio_given = true;
-      return fail(EIO);
+      return fake_fail(EIO);
     }
     if (!n.done.empty()) break;
-    if (nonblocking(fd)) return fail(EAGAIN);
+    if (nonblocking(fd)) return fake_fail(EAGAIN);
     s.changed.wait(hold);
   }
   const unsigned index = n.done.front();
@@ -457,68 +422,12 @@ int dequeue(State& s, Node& n, int fd, v4l2_buffer* b, std::unique_lock<std::mut
   return 0;
 }
 
-const Control* find_control(uint32_t id) {
-  for (const Control& c : camera_controls())
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
-int query_control(const Node& n, v4l2_queryctrl* q) {
-  const Control* found = nullptr;
-  if (q->id & (V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND)) {
-    const uint32_t after = q->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
-    for (const Control& c : camera_controls())
-      if (c.id > after && (!found || c.id < found->id)) found = &c;
-  } else {
-    found = find_control(q->id);
-  }
-  if (!found) return fail(EINVAL);
-  *q = {};
-  q->id = found->id;
-  q->type = found->type;
-  std::snprintf(reinterpret_cast<char*>(q->name), sizeof q->name, "%s", found->name);
-  q->minimum = found->minimum;
-  q->maximum = found->maximum;
-  q->step = found->step;
-  q->default_value = found->default_value;
-  if (found->id == V4L2_CID_WHITE_BALANCE_TEMPERATURE && n.values.at(V4L2_CID_AUTO_WHITE_BALANCE))
-    q->flags = V4L2_CTRL_FLAG_INACTIVE;
-  if (found->id == V4L2_CID_AUTO_WHITE_BALANCE) q->flags = V4L2_CTRL_FLAG_UPDATE;
-  return 0;
-}
-
-int query_menu(v4l2_querymenu* m) {
-  const Control* c = find_control(m->id);
-  if (!c || c->type != V4L2_CTRL_TYPE_MENU || int(m->index) < c->minimum || int(m->index) > c->maximum ||
-      !c->menu[m->index])
-    return fail(EINVAL);
-  std::snprintf(reinterpret_cast<char*>(m->name), sizeof m->name, "%s", c->menu[m->index]);
-  return 0;
-}
-
-int set_control(Node& n, v4l2_control* v) {
-  const Control* c = find_control(v->id);
-  if (!c) return fail(EINVAL);
-  int value = v->value;
-  if (c->type == V4L2_CTRL_TYPE_MENU) {
-    if (value < c->minimum || value > c->maximum) return fail(ERANGE);
-    if (!c->menu[size_t(value)]) return fail(EINVAL);
-  } else if (c->type == V4L2_CTRL_TYPE_BOOLEAN) {
-    value = value != 0;
-  } else {
-    value = round_to_step(value, c->minimum, c->maximum, c->step);
-  }
-  n.values[c->id] = value;
-  v->value = value;
-  return 0;
-}
-
 int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, std::unique_lock<std::mutex>& hold) {
   switch (uint32_t(request)) {
     case uint32_t(VIDIOC_QUERYCAP): return query_capabilities(s, n, static_cast<v4l2_capability*>(arg));
     case uint32_t(VIDIOC_ENUM_FMT): {
       auto* d = static_cast<v4l2_fmtdesc*>(arg);
-      if (d->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d->index >= s.model.formats.size()) return fail(EINVAL);
+      if (d->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d->index >= s.model.formats.size()) return fake_fail(EINVAL);
       const FakeFormat& f = s.model.formats[d->index];
       const uint32_t index = d->index;
       *d = {};
@@ -533,7 +442,7 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_ENUM_FRAMEINTERVALS): return enum_frameintervals(s, static_cast<v4l2_frmivalenum*>(arg));
     case uint32_t(VIDIOC_G_FMT): {
       auto* f = static_cast<v4l2_format*>(arg);
-      if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
+      if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fake_fail(EINVAL);
       fill_format(s, n, f);
       return 0;
     }
@@ -542,7 +451,7 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_G_PARM):
     case uint32_t(VIDIOC_S_PARM): {
       auto* p = static_cast<v4l2_streamparm*>(arg);
-      if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
+      if (p->type != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fake_fail(EINVAL);
       p->parm.capture = {};
       p->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
       p->parm.capture.timeperframe = {1, 30};
@@ -552,7 +461,7 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_REQBUFS): return request_buffers(s, n, fd, static_cast<v4l2_requestbuffers*>(arg));
     case uint32_t(VIDIOC_QUERYBUF): {
       auto* b = static_cast<v4l2_buffer*>(arg);
-      if (b->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || b->index >= n.buffers.size()) return fail(EINVAL);
+      if (b->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || b->index >= n.buffers.size()) return fake_fail(EINVAL);
       describe_buffer(n, b->index, b);
       return 0;
     }
@@ -560,9 +469,9 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
       auto* b = static_cast<v4l2_buffer*>(arg);
       if (queue_owner_check(n, fd)) return -1;
       if (b->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || b->memory != V4L2_MEMORY_MMAP || b->index >= n.buffers.size())
-        return fail(EINVAL);
+        return fake_fail(EINVAL);
       Buffer& buffer = n.buffers[b->index];
-      if (buffer.queued || buffer.done) return fail(EINVAL);
+      if (buffer.queued || buffer.done) return fake_fail(EINVAL);
       buffer.queued = true;
       buffer.flags = 0;
       n.queue.push_back(b->index);
@@ -572,8 +481,8 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_DQBUF): return dequeue(s, n, fd, static_cast<v4l2_buffer*>(arg), hold);
     case uint32_t(VIDIOC_STREAMON):
     case uint32_t(VIDIOC_STREAMOFF): {
-      if (*static_cast<int*>(arg) != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fail(EINVAL);
-      if (!s.model.streaming) return fail(ENOTTY);
+      if (*static_cast<int*>(arg) != V4L2_BUF_TYPE_VIDEO_CAPTURE) return fake_fail(EINVAL);
+      if (!s.model.streaming) return fake_fail(ENOTTY);
       if (queue_owner_check(n, fd)) return -1;
       if (uint32_t(request) == uint32_t(VIDIOC_STREAMOFF)) {
         n.streaming = false;
@@ -583,32 +492,27 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
         s.changed.notify_all();
         return 0;
       }
-      if (n.buffers.empty()) return fail(EINVAL);
-      if (s.faults.streamon_fails) return fail(ENOSPC);
+      if (n.buffers.empty()) return fake_fail(EINVAL);
+      if (s.faults.streamon_fails) return fake_fail(ENOSPC);
       n.streaming = true;
       start_driver(s);
       return 0;
     }
-    case uint32_t(VIDIOC_QUERYCTRL): return query_control(n, static_cast<v4l2_queryctrl*>(arg));
-    case uint32_t(VIDIOC_QUERYMENU): return query_menu(static_cast<v4l2_querymenu*>(arg));
-    case uint32_t(VIDIOC_G_CTRL): {
-      auto* v = static_cast<v4l2_control*>(arg);
-      if (!find_control(v->id)) return fail(EINVAL);
-      v->value = n.values[v->id];
-      return 0;
-    }
-    case uint32_t(VIDIOC_S_CTRL): return set_control(n, static_cast<v4l2_control*>(arg));
+    case uint32_t(VIDIOC_QUERYCTRL): return fake_query_control(n.values, static_cast<v4l2_queryctrl*>(arg));
+    case uint32_t(VIDIOC_QUERYMENU): return fake_query_menu(static_cast<v4l2_querymenu*>(arg));
+    case uint32_t(VIDIOC_G_CTRL): return fake_get_control(n.values, static_cast<v4l2_control*>(arg));
+    case uint32_t(VIDIOC_S_CTRL): return fake_set_control(&n.values, static_cast<v4l2_control*>(arg));
     case uint32_t(VIDIOC_ENUMINPUT): {
       auto* in = static_cast<v4l2_input*>(arg);
-      if (in->index != 0) return fail(EINVAL);
+      if (in->index != 0) return fake_fail(EINVAL);
       *in = {};
       std::snprintf(reinterpret_cast<char*>(in->name), sizeof in->name, "Camera 1");
       in->type = V4L2_INPUT_TYPE_CAMERA;
       return 0;
     }
     case uint32_t(VIDIOC_G_INPUT): *static_cast<int*>(arg) = 0; return 0;
-    case uint32_t(VIDIOC_S_INPUT): return *static_cast<int*>(arg) == 0 ? 0 : fail(EINVAL);
-    default: return fail(ENOTTY);
+    case uint32_t(VIDIOC_S_INPUT): return *static_cast<int*>(arg) == 0 ? 0 : fake_fail(EINVAL);
+    default: return fake_fail(ENOTTY);
   }
 }
 
@@ -619,8 +523,8 @@ int metadata_ioctl(const State& s, const Node& n, unsigned long request, void* a
     case uint32_t(VIDIOC_G_FMT):
     case uint32_t(VIDIOC_S_FMT):
     case uint32_t(VIDIOC_TRY_FMT):
-    case uint32_t(VIDIOC_REQBUFS): return fail(EINVAL);  // only metadata buffers here
-    default: return fail(ENOTTY);
+    case uint32_t(VIDIOC_REQBUFS): return fake_fail(EINVAL);  // only metadata buffers here
+    default: return fake_fail(ENOTTY);
   }
 }
 
@@ -678,7 +582,7 @@ int fake_open(const char* path, int flags) {
   std::lock_guard<std::mutex> hold(s.lock);
   configure_if_idle(s);
   Node* n = node_at(s, path);
-  if (!n || n->gone) return fail(ENOENT);
+  if (!n || n->gone) return fake_fail(ENOENT);
   const int fd = memfd_create("fake-v4l2-node", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
   if (fd < 0) return -1;
   if (flags & O_NONBLOCK) FAKE_REAL(fcntl)(fd, F_SETFL, O_NONBLOCK);
@@ -713,10 +617,10 @@ int fake_ioctl(int fd, unsigned long request, void* arg) {
   State& s = state();
   std::unique_lock<std::mutex> hold(s.lock);
   auto f = s.files.find(fd);
-  if (f == s.files.end()) return fail(EBADF);
+  if (f == s.files.end()) return fake_fail(EBADF);
   Node& n = *f->second.node;
-  if (n.gone) return fail(ENODEV);
-  if (!arg) return fail(EFAULT);
+  if (n.gone) return fake_fail(ENODEV);
+  if (!arg) return fake_fail(EFAULT);
   return n.metadata ? metadata_ioctl(s, n, request, arg) : camera_ioctl(s, n, fd, request, arg, hold);
 }
 
@@ -724,22 +628,22 @@ ssize_t fake_read(int fd, void* buffer, size_t count) {
   State& s = state();
   std::unique_lock<std::mutex> hold(s.lock);
   auto f = s.files.find(fd);
-  if (f == s.files.end()) return fail(EBADF);
+  if (f == s.files.end()) return fake_fail(EBADF);
   Node& n = *f->second.node;
-  if (n.gone) return fail(ENODEV);
-  if (n.metadata || !s.model.readwrite) return fail(EINVAL);
-  if (n.other_program || n.owner >= 0 || (n.reader >= 0 && n.reader != fd)) return fail(EBUSY);
-  if (s.faults.interrupts && ++s.reads % 4 == 0) return fail(EINTR);
+  if (n.gone) return fake_fail(ENODEV);
+  if (n.metadata || !s.model.readwrite) return fake_fail(EINVAL);
+  if (n.other_program || n.owner >= 0 || (n.reader >= 0 && n.reader != fd)) return fake_fail(EBUSY);
+  if (s.faults.interrupts && ++s.reads % 4 == 0) return fake_fail(EINTR);
   n.reader = fd;
   start_driver(s);
   for (;;) {
-    if (n.gone) return fail(ENODEV);
+    if (n.gone) return fake_fail(ENODEV);
     if (s.faults.one_eio && !s.eio_given && n.frames >= 10) {
       s.eio_given = true;
-      return fail(EIO);
+      return fake_fail(EIO);
     }
     if (n.frame_ready) break;
-    if (nonblocking(fd)) return fail(EAGAIN);
+    if (nonblocking(fd)) return fake_fail(EAGAIN);
     s.changed.wait(hold);
   }
   const size_t copied = std::min(count, n.read_frame.size());
@@ -792,7 +696,7 @@ int fake_poll(pollfd* fds, nfds_t count, int timeout_ms) {
   for (nfds_t i = 0; i < count; i++) any_fake |= s.files.count(fds[i].fd) != 0;
   if (any_fake && s.faults.interrupts) {
     s.polls++;
-    if (s.polls % 4 == 0) return fail(EINTR);
+    if (s.polls % 4 == 0) return fake_fail(EINTR);
     if (s.polls % 6 == 0) {  // a wake-up without a frame behind it
       for (nfds_t i = 0; i < count; i++) fds[i].revents = s.files.count(fds[i].fd) ? (fds[i].events & POLLIN) : 0;
       return 1;
