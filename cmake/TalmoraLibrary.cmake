@@ -21,15 +21,16 @@ endfunction()
 # talmora_test(name LABEL label LIBS libs... [SOURCES files...]): one GoogleTest program,
 # by default of every .cpp file of the calling folder, its tests registered with CTest under
 # the label. Tests with label gui or e2e run under the X display that scripts/test starts.
+# [PROPERTIES props...] adds test properties, e.g. ENVIRONMENT.
 function(talmora_test name)
-  cmake_parse_arguments(T "" "LABEL" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "LIBS;SOURCES;PROPERTIES" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  set(props LABELS ${T_LABEL})
+  set(props LABELS ${T_LABEL} ${T_PROPERTIES})
   if(T_LABEL STREQUAL "unit")
     add_dependencies(talmora_unit_tests ${name})
   endif()

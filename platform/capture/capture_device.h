@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One pixel format and frame size the device offers.
@@ -16,12 +17,18 @@ struct CaptureFormat {
 
 // One adjustable setting (brightness, contrast, ..., or the tuner's frequency).
 struct CaptureControl {
+  CaptureControl() = default;
+  CaptureControl(unsigned id_, std::string name_, int minimum_, int maximum_, int step_, int value_)
+      : id(id_), name(std::move(name_)), minimum(minimum_), maximum(maximum_), step(step_), value(value_) {}
+
   unsigned id = 0;
   std::string name;
   int minimum = 0;
   int maximum = 0;
   int step = 1;
   int value = 0;
+  std::vector<std::pair<int, std::string>> menu;  // a menu's values and names; empty for others
+  bool inactive = false;                          // set by the device while another setting rules it
 };
 
 class CaptureDevice {

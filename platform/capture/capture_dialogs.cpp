@@ -1,5 +1,6 @@
 // Configuration dialogs: formats and inputs are choices from a list; the device's
-// settings (and a tuner's frequency) are sliders in a small dialog of their own.
+// settings (and a tuner's frequency) are sliders in a small dialog of their own, a menu
+// setting a button that offers its entries as a list.
 #include "platform/capture/capture_dialogs.h"
 
 #include <cmath>
@@ -30,7 +31,8 @@ int show_format_dialog(CaptureDevice* device) {
     if (formats[i].width == width && formats[i].height == height) current = int(i);
   }
   const int chosen = choose_from_list("Format Selection", items, current);
-  if (chosen >= 0) device->set_format(formats[size_t(chosen)]);
+  // A size the device refuses is a configuration that could not be set.
+  if (chosen >= 0 && !device->set_format(formats[size_t(chosen)])) return 0;
   return 1;
 }
 
@@ -45,6 +47,7 @@ struct Setting {
   CaptureControl control;
   GuiElement* label = nullptr;
   GuiElement* slider = nullptr;
+  GuiElement* menu = nullptr;  // the button of a menu setting, in place of label and slider
 };
 struct SettingsDialog {
   CaptureDevice* device = nullptr;
@@ -59,19 +62,60 @@ int slider_value(const CaptureControl& c, double position) {
   return int(value < c.minimum ? c.minimum : value > c.maximum ? c.maximum : value);
 }
 
+std::string menu_entry(const CaptureControl& c) {
+  for (const auto& item : c.menu)
+    if (item.first == c.value) return item.second;
+  return std::to_string(c.value);
+}
+
 void show_value(const Setting& s) {
-  gui_set_attribute_format(s.label, "TITLE", "%s: %d", s.control.name.c_str(), s.control.value);
+  if (s.menu)
+    gui_set_attribute_format(s.menu, "TITLE", "%s: %s", s.control.name.c_str(), menu_entry(s.control).c_str());
+  else
+    gui_set_attribute_format(s.label, "TITLE", "%s: %d", s.control.name.c_str(), s.control.value);
+}
+
+// A setting the device marks inactive (a manual white balance while the automatic one is on)
+// is shown disabled; one setting can change which others are.
+void show_activity(Setting& s, bool inactive) {
+  s.control.inactive = inactive;
+  gui_set_attribute(s.menu ? s.menu : s.slider, "ACTIVE", inactive ? "NO" : "YES");
+}
+
+void refresh_activity(SettingsDialog* dialog) {
+  if (dialog->tuner) return;
+  for (const CaptureControl& c : dialog->device->controls())
+    for (Setting& s : dialog->settings)
+      if (s.control.id == c.id) show_activity(s, c.inactive);
+}
+
+void apply(SettingsDialog* dialog, Setting& s, int value) {
+  const bool applied = dialog->tuner ? dialog->device->set_tuner_frequency(value)
+                                     : dialog->device->set_control(s.control.id, value);
+  if (applied) s.control.value = value;
+  show_value(s);
+  refresh_activity(dialog);
 }
 
 int settings_slider_cb(GuiElement* slider, double position) {
   if (!g_settings) return GUI_CONTINUE;
+  for (Setting& s : g_settings->settings)
+    if (s.slider == slider) apply(g_settings, s, slider_value(s.control, position));
+  return GUI_CONTINUE;
+}
+
+int settings_menu_cb(GuiElement* button) {
+  if (!g_settings) return GUI_CONTINUE;
   for (Setting& s : g_settings->settings) {
-    if (s.slider != slider) continue;
-    const int value = slider_value(s.control, position);
-    const bool applied = g_settings->tuner ? g_settings->device->set_tuner_frequency(value)
-                                           : g_settings->device->set_control(s.control.id, value);
-    if (applied) s.control.value = value;
-    show_value(s);
+    if (s.menu != button) continue;
+    std::vector<std::string> names;
+    int current = 0;
+    for (size_t i = 0; i < s.control.menu.size(); i++) {
+      names.push_back(s.control.menu[i].second);
+      if (s.control.menu[i].first == s.control.value) current = int(i);
+    }
+    const int chosen = choose_from_list(s.control.name.c_str(), names, current);
+    if (chosen >= 0) apply(g_settings, s, s.control.menu[size_t(chosen)].first);
   }
   return GUI_CONTINUE;
 }
@@ -88,10 +132,19 @@ int show_settings_dialog(CaptureDevice* device, bool tuner, const char* title) {
 
   gui_register_callback("cap_settings_slider_cb", settings_slider_cb);
   gui_register_callback("cap_settings_close_cb", settings_close_cb);
+  gui_register_callback("cap_settings_menu_cb", settings_menu_cb);
   std::vector<GuiElement*> rows;
   for (const CaptureControl& c : controls) {
     Setting s;
     s.control = c;
+    if (!c.menu.empty()) {
+      s.menu = gui_create_button("", "cap_settings_menu_cb");
+      show_value(s);
+      show_activity(s, c.inactive);
+      rows.push_back(s.menu);
+      dialog.settings.push_back(s);
+      continue;
+    }
     s.label = gui_create_label("");
     s.slider = gui_create_valuator("HORIZONTAL");
     gui_set_attribute(s.slider, "MOUSEMOVE_CB", "cap_settings_slider_cb");
@@ -99,6 +152,7 @@ int show_settings_dialog(CaptureDevice* device, bool tuner, const char* title) {
     const double span = double(c.maximum) - c.minimum;
     gui_set_attribute_format(s.slider, "VALUE", "%g", span > 0 ? (double(c.value) - c.minimum) / span : 0.0);
     show_value(s);
+    show_activity(s, c.inactive);
     rows.push_back(s.label);
     rows.push_back(s.slider);
     dialog.settings.push_back(s);

@@ -34,14 +34,32 @@ std::string fourcc_text(unsigned fourcc) {
   return text;
 }
 
-bool is_capture_node(int fd, std::string* name) {
+// The node's own capabilities (a device with several nodes reports all of them as well).
+unsigned node_capabilities(int fd, std::string* name) {
   v4l2_capability cap{};
-  if (xioctl(fd, VIDIOC_QUERYCAP, &cap) != 0) return false;
-  const unsigned caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-  if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) return false;
+  if (xioctl(fd, VIDIOC_QUERYCAP, &cap) != 0) return 0;
   if (name) *name = reinterpret_cast<const char*>(cap.card);
-  return true;
+  return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
+
+bool is_capture_node(int fd, std::string* name) { return node_capabilities(fd, name) & V4L2_CAP_VIDEO_CAPTURE; }
+
+// The common sizes that a stepwise or continuous range of frame sizes can give exactly.
+std::vector<std::pair<int, int>> sizes_in_range(const v4l2_frmsize_stepwise& range) {
+  static const int common[][2] = {{160, 120}, {320, 240}, {640, 480}, {800, 600}, {1280, 720}};
+  auto reachable = [](unsigned value, unsigned minimum, unsigned maximum, unsigned step) {
+    return value >= minimum && value <= maximum && (step <= 1 || (value - minimum) % step == 0);
+  };
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& c : common)
+    if (reachable(unsigned(c[0]), range.min_width, range.max_width, range.step_width) &&
+        reachable(unsigned(c[1]), range.min_height, range.max_height, range.step_height))
+      sizes.emplace_back(c[0], c[1]);
+  return sizes;
+}
+
+// Errors after which a stream cannot go on: the device is gone.
+bool device_gone(int error) { return error == ENODEV; }
 
 // /dev/video<N> nodes in increasing N.
 std::vector<std::string> video_nodes() {
@@ -64,7 +82,9 @@ std::vector<std::string> video_nodes() {
 
 class V4l2Device : public CaptureDevice {
  public:
-  explicit V4l2Device(int fd) : fd_(fd) { read_format(); }
+  V4l2Device(int fd, unsigned capabilities) : fd_(fd), capabilities_(capabilities) { usable_ = read_format(); }
+  // False when the device cannot deliver RGB24 frames (libv4l2 cannot convert its format).
+  bool usable() const { return usable_; }
   ~V4l2Device() override {
     stop();
     v4l2_close(fd_);
@@ -77,29 +97,13 @@ class V4l2Device : public CaptureDevice {
     return true;
   }
 
+  // Each frame size once, named by the first format that has it: frames always come as
+  // RGB24 of the chosen size, whichever camera format libv4l2 converts from.
   std::vector<CaptureFormat> formats() override {
-    std::vector<CaptureFormat> list;
-    v4l2_fmtdesc desc{};
-    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (; xioctl(fd_, VIDIOC_ENUM_FMT, &desc) == 0; desc.index++) {
-      if (desc.flags & V4L2_FMT_FLAG_EMULATED) continue;  // libv4l2's own conversions
-      v4l2_frmsizeenum size{};
-      size.pixel_format = desc.pixelformat;
-      for (; xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0; size.index++) {
-        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-          list.push_back({fourcc_text(desc.pixelformat), desc.pixelformat, int(size.discrete.width),
-                          int(size.discrete.height)});
-        } else {
-          // Stepwise or continuous ranges: offer the common sizes that fall inside.
-          static const int common[][2] = {{160, 120}, {320, 240}, {640, 480}, {800, 600}, {1280, 720}};
-          for (const auto& c : common)
-            if (unsigned(c[0]) >= size.stepwise.min_width && unsigned(c[0]) <= size.stepwise.max_width &&
-                unsigned(c[1]) >= size.stepwise.min_height && unsigned(c[1]) <= size.stepwise.max_height)
-              list.push_back({fourcc_text(desc.pixelformat), desc.pixelformat, c[0], c[1]});
-          break;
-        }
-      }
-    }
+    std::vector<CaptureFormat> list = sizes_of_formats(false);
+    // A camera that needs software processing (a sensor mounted upside down, say) lists only
+    // libv4l2's emulated formats, whose sizes are the camera's own.
+    if (list.empty()) list = sizes_of_formats(true);
     return list;
   }
 
@@ -110,9 +114,9 @@ class V4l2Device : public CaptureDevice {
     fmt.fmt.pix.height = unsigned(format.height);
     fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
     fmt.fmt.pix.field = V4L2_FIELD_ANY;
-    const bool ok = xioctl(fd_, VIDIOC_S_FMT, &fmt) == 0;
+    const bool ok = set_rgb24(&fmt);
     read_format();
-    return ok && width_ == format.width && height_ == format.height;
+    return ok && rgb24_ && width_ == format.width && height_ == format.height;
   }
 
   std::vector<CaptureControl> controls() override {
@@ -126,8 +130,11 @@ class V4l2Device : public CaptureDevice {
       if (usable) {
         v4l2_control value{query.id, 0};
         xioctl(fd_, VIDIOC_G_CTRL, &value);
-        list.push_back({query.id, reinterpret_cast<const char*>(query.name), query.minimum, query.maximum,
-                        query.step > 0 ? query.step : 1, value.value});
+        CaptureControl control{query.id, reinterpret_cast<const char*>(query.name), query.minimum, query.maximum,
+                               query.step > 0 ? query.step : 1, value.value};
+        control.inactive = (query.flags & V4L2_CTRL_FLAG_INACTIVE) != 0;
+        if (query.type == V4L2_CTRL_TYPE_MENU) control.menu = menu_items(query);
+        if (query.type != V4L2_CTRL_TYPE_MENU || !control.menu.empty()) list.push_back(control);
       }
       query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
     }
@@ -176,16 +183,18 @@ class V4l2Device : public CaptureDevice {
   }
 
   bool start() override {
-    read_format();
-    if (width_ <= 0 || height_ <= 0) return false;
+    if (!read_format() || !rgb24_ || width_ <= 0 || height_ <= 0) return false;
     v4l2_requestbuffers request{};
     request.count = 4;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count == 0) {
-      reading_ = true;  // no streaming I/O: read() frames instead
-      return true;
+    if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) {
+      // Only a device without streaming I/O is read instead; busy, unplugged or out of
+      // memory is a failed start.
+      if ((errno != EINVAL && errno != ENOTTY) || !(capabilities_ & V4L2_CAP_READWRITE)) return false;
+      return start_reading();
     }
+    if (request.count == 0) return false;
     for (unsigned i = 0; i < request.count; i++) {
       v4l2_buffer buffer{};
       buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -213,6 +222,8 @@ class V4l2Device : public CaptureDevice {
     reading_ = false;
   }
 
+  // Only an unplugged device ends the stream: any other error (EIO among them, which libv4l2
+  // gives for a few undecodable frames) costs that frame only.
   int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
     pollfd p{fd_, POLLIN, 0};
     const int ready = poll(&p, 1, timeout_ms);
@@ -223,8 +234,10 @@ class V4l2Device : public CaptureDevice {
     rgb->resize(row * size_t(height_));
     if (reading_) {
       std::vector<unsigned char> raw(stride * size_t(height_));
-      const ssize_t got = v4l2_read(fd_, raw.data(), raw.size());
-      if (got < 0) return errno == EAGAIN ? 0 : -1;
+      ssize_t got;
+      do got = v4l2_read(fd_, raw.data(), raw.size());
+      while (got < 0 && errno == EINTR);
+      if (got < 0) return device_gone(errno) ? -1 : 0;
       if (size_t(got) < raw.size()) return 0;
       copy_rows(raw.data(), stride, rgb);
       return 1;
@@ -232,13 +245,15 @@ class V4l2Device : public CaptureDevice {
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) return errno == EAGAIN ? 0 : -1;
+    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) return device_gone(errno) ? -1 : 0;
     int result = 0;
-    if (buffer.index < buffers_.size() && buffer.bytesused >= stride * size_t(height_ - 1) + row) {
+    // A frame the driver flags as broken, or one cut short, is dropped.
+    if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) &&
+        buffer.bytesused >= stride * size_t(height_ - 1) + row) {
       copy_rows(static_cast<const unsigned char*>(buffers_[buffer.index].start), stride, rgb);
       result = 1;
     }
-    if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return -1;
+    if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0 && device_gone(errno)) return -1;
     return result;
   }
 
@@ -248,21 +263,86 @@ class V4l2Device : public CaptureDevice {
     size_t length;
   };
 
-  void read_format() {
+  // Reads the present format and asks for RGB24 at its size. False (and no frame size) when
+  // the device cannot give RGB24 at all. A device that another program holds refuses the
+  // change with EBUSY: it keeps its size but cannot start until it is free (rgb24_ false).
+  bool read_format() {
+    rgb24_ = false;
+    width_ = height_ = 0;
+    bytes_per_line_ = 0;
     v4l2_format fmt{};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (xioctl(fd_, VIDIOC_G_FMT, &fmt) != 0) {
-      width_ = height_ = 0;
-      return;
-    }
+    if (xioctl(fd_, VIDIOC_G_FMT, &fmt) != 0) return false;
     // Frames are always asked for as RGB24 so that libv4l2 converts them.
-    if (fmt.fmt.pix.pixelformat != V4L2_PIX_FMT_RGB24) {
-      fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
-      xioctl(fd_, VIDIOC_S_FMT, &fmt);
+    rgb24_ = fmt.fmt.pix.pixelformat == V4L2_PIX_FMT_RGB24;
+    if (!rgb24_) {
+      v4l2_format wanted = fmt;
+      rgb24_ = set_rgb24(&wanted);
+      if (rgb24_)
+        fmt = wanted;
+      else if (errno != EBUSY)
+        return false;
     }
     width_ = int(fmt.fmt.pix.width);
     height_ = int(fmt.fmt.pix.height);
-    bytes_per_line_ = fmt.fmt.pix.bytesperline;
+    if (rgb24_) bytes_per_line_ = fmt.fmt.pix.bytesperline;
+    return true;
+  }
+
+  // VIDIOC_S_FMT for RGB24: true only when the device (through libv4l2) really gives RGB24.
+  bool set_rgb24(v4l2_format* fmt) {
+    fmt->fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
+    if (xioctl(fd_, VIDIOC_S_FMT, fmt) != 0) return false;
+    if (fmt->fmt.pix.pixelformat == V4L2_PIX_FMT_RGB24) return true;
+    errno = EINVAL;
+    return false;
+  }
+
+  std::vector<CaptureFormat> sizes_of_formats(bool emulated) {
+    std::vector<CaptureFormat> list;
+    auto add = [&list](unsigned fourcc, int width, int height) {
+      for (const CaptureFormat& f : list)
+        if (f.width == width && f.height == height) return;
+      list.push_back({fourcc_text(fourcc), fourcc, width, height});
+    };
+    v4l2_fmtdesc desc{};
+    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    for (; xioctl(fd_, VIDIOC_ENUM_FMT, &desc) == 0; desc.index++) {
+      if (((desc.flags & V4L2_FMT_FLAG_EMULATED) != 0) != emulated) continue;
+      v4l2_frmsizeenum size{};
+      size.pixel_format = desc.pixelformat;
+      for (; xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0; size.index++) {
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+          add(desc.pixelformat, int(size.discrete.width), int(size.discrete.height));
+        } else {
+          for (const auto& s : sizes_in_range(size.stepwise)) add(desc.pixelformat, s.first, s.second);
+          break;
+        }
+      }
+    }
+    return list;
+  }
+
+  // The menu's entries that the driver has; drivers may leave out values inside the range.
+  std::vector<std::pair<int, std::string>> menu_items(const v4l2_queryctrl& query) {
+    std::vector<std::pair<int, std::string>> items;
+    for (int value = query.minimum; value <= query.maximum; value++) {
+      v4l2_querymenu item{};
+      item.id = query.id;
+      item.index = unsigned(value);
+      if (xioctl(fd_, VIDIOC_QUERYMENU, &item) == 0)
+        items.emplace_back(value, reinterpret_cast<const char*>(item.name));
+    }
+    return items;
+  }
+
+  // A device without streaming I/O: its first poll starts capture; a device that another
+  // program holds, or that is gone, answers it with an error.
+  bool start_reading() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    reading_ = true;
+    return true;
   }
 
   void copy_rows(const unsigned char* src, size_t stride, std::vector<unsigned char>* rgb) const {
@@ -287,6 +367,9 @@ class V4l2Device : public CaptureDevice {
   }
 
   int fd_;
+  unsigned capabilities_;
+  bool usable_ = false;
+  bool rgb24_ = false;  // frames come as RGB24
   int width_ = 0;
   int height_ = 0;
   size_t bytes_per_line_ = 0;
@@ -316,11 +399,14 @@ class V4l2Provider : public CaptureProvider {
     if (index < 0 || size_t(index) >= paths_.size()) return nullptr;
     const int fd = v4l2_open(paths_[size_t(index)].c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) return nullptr;
-    if (!is_capture_node(fd, nullptr)) {
+    const unsigned capabilities = node_capabilities(fd, nullptr);
+    if (!(capabilities & V4L2_CAP_VIDEO_CAPTURE)) {
       v4l2_close(fd);
       return nullptr;
     }
-    return std::make_unique<V4l2Device>(fd);
+    auto device = std::make_unique<V4l2Device>(fd, capabilities);
+    if (!device->usable()) return nullptr;
+    return device;
   }
 
  private:

@@ -203,6 +203,18 @@ TEST_F(CaptureFrames, UnpluggedDeviceStopsStreamingWithoutACrash) {
   EXPECT_EQ(cap_live(capture_.get(), -1), 0);
 }
 
+TEST_F(CaptureFrames, FrameLeftFromBeforeAStopIsNotHandedOutAfterTheRestart) {
+  feed_->push(frame_of(3, 2, 6));
+  drain();
+  ASSERT_EQ(cap_live(capture_.get(), 0), 1);  // the frame was stored but never taken
+  ASSERT_EQ(cap_live(capture_.get(), 1), 1);
+  std::vector<unsigned char> buffer(18, 0x44);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(cap_frame(capture_.get(), buffer.data(), 0x200, 100), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));  // it waited
+  EXPECT_EQ(buffer, std::vector<unsigned char>(18, 0x44));
+}
+
 TEST_F(CaptureFrames, NoFrameWhenNotLiveOrNotPackedRgb) {
   feed_->push(frame_of(3, 2, 4));
   drain();

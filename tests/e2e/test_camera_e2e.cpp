@@ -1,0 +1,185 @@
+// The real program with the fake V4L2 camera (preloaded into the program only): connect,
+// live views, recording, start and stop, the configuration dialogs, and a busy camera.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/app_session.h"
+#include "tests/e2e/test_dir.h"
+#include "tests/platform/capture/v4l2/fake_camera.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+using Clock = std::chrono::steady_clock;
+
+void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// The window with that title, waited for; 0 when none comes.
+unsigned long window_titled(const std::string& title, double seconds = 10) {
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    const std::string found = shell("xdotool search --name '^" + title + "$' 2>/dev/null");
+    if (!found.empty()) return std::strtoul(found.c_str(), nullptr, 10);
+    pause_s(0.1);
+  } while (Clock::now() < until);
+  return 0;
+}
+
+void press(unsigned long window, const std::string& keys) {
+  shell("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 60 " + keys);
+  pause_s(0.3);
+}
+
+// Picks entry item (0-based) of the list dialog with that title.
+bool choose(const std::string& title, int item) {
+  const unsigned long list = window_titled(title);
+  if (list == 0) return false;
+  std::string keys;
+  for (int i = 0; i < item; i++) keys += "Down ";
+  press(list, keys + "Return");
+  return true;
+}
+
+// Clicks the "OK" button in the lower right corner of a settings dialog.
+void click_ok(unsigned long dialog) {
+  std::istringstream size(shell("xdotool getwindowgeometry --shell " + std::to_string(dialog)));
+  int width = 0, height = 0;
+  for (std::string line; std::getline(size, line);) {
+    if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+  }
+  shell("xdotool mousemove --window " + std::to_string(dialog) + " " + std::to_string(width - 20) + " " +
+        std::to_string(height - 16) + " click 1");
+  pause_s(0.3);
+}
+
+// Grey pixels of the right view that are not the grey of the camera's picture.
+int grey_errors(const std::vector<unsigned char>& grey_view) {
+  std::vector<unsigned char> as_colour;
+  for (size_t i = 0; i + 2 < grey_view.size(); i += 3) {
+    const int g = grey_view[i];
+    // Map each grey level back to the colour of the picture's region it belongs to.
+    const unsigned char r = g > 200 ? 255 : g > 50 ? 255 : 0;
+    const unsigned char gg = g > 200 ? 255 : 0;
+    const unsigned char b = g > 200 ? 255 : g > 50 ? 0 : 255;
+    as_colour.insert(as_colour.end(), {r, gg, b});
+  }
+  return picture_errors(as_colour.data(), kWidth, kHeight);
+}
+
+struct Recording {
+  int frames_in_header = -1;
+  int frames_decoded = -1;
+  std::vector<unsigned char> last_frame;  // packed RGB, bottom row first
+};
+
+Recording read_recording(const std::string& path) {
+  Recording r;
+  std::istringstream in(shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=nb_frames,nb_read_frames -of default=nw=1 " + path));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("nb_frames=", 0) == 0) r.frames_in_header = std::atoi(line.c_str() + 10);
+    if (line.rfind("nb_read_frames=", 0) == 0) r.frames_decoded = std::atoi(line.c_str() + 15);
+  }
+  const std::string raw = shell("ffmpeg -v error -sseof -1 -i " + path + " -vf vflip -f rawvideo -pix_fmt rgb24 -");
+  const size_t size = size_t(kWidth) * kHeight * 3;
+  if (raw.size() >= size) r.last_frame.assign(raw.end() - long(size), raw.end());
+  return r;
+}
+
+// Dismisses the message box ("Video file closed.", an error) that the program shows.
+bool dismiss(const std::string& title) {
+  const unsigned long box = window_titled(title);
+  if (box == 0) return false;
+  press(box, "Return");
+  return true;
+}
+
+TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", "", 1);
+  shell("touch " + test_dir.path + "/live.avi");  // an existing file: replaced without a question
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("live.avi");
+  app.answer_list(2);  // "AVI"
+
+  app.menu("Capture", 2);  // "Connect Input Device...": one camera, no list; it goes live
+  const auto live_since = Clock::now();
+  pause_s(3.0);
+  std::vector<Window> views = app.views();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(picture_errors(app.view_pixels(views[0], kWidth, kHeight).data(), kWidth, kHeight), 0)
+      << "the left view does not show the camera's picture";
+  EXPECT_EQ(grey_errors(app.view_pixels(views[1], kWidth, kHeight)), 0)
+      << "the right view does not show the grey picture";
+
+  app.menu("Capture", 4);  // "Start/Stop": stops, and closes the recording
+  const double live_seconds = std::chrono::duration<double>(Clock::now() - live_since).count();
+  EXPECT_TRUE(dismiss("Message")) << "no \"Video file closed.\"";
+  const Recording r = read_recording(test_dir.path + "/live.avi");
+  EXPECT_GT(r.frames_in_header, 0);
+  EXPECT_EQ(r.frames_decoded, r.frames_in_header);
+  // The frame loop is paced by the camera, 30 frames a second; the time measured here also
+  // holds the menu handling around start and stop, so the bound is loose.
+  const double rate = r.frames_decoded / live_seconds;
+  std::printf("recorded %d frames in %.2f s live: %.1f frames per second\n", r.frames_decoded, live_seconds, rate);
+  EXPECT_GE(rate, 10.0);
+  EXPECT_LE(rate, 45.0);
+  ASSERT_FALSE(r.last_frame.empty());
+  EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0) << "the recording is not the picture";
+
+  app.menu("Capture", 3);  // "Configure Device..."
+  ASSERT_TRUE(choose("Configuration Dialog Selection", 0));  // "Format..."
+  ASSERT_TRUE(choose("Format Selection", 1));                // "320 x 240 YUYV"
+  app.menu("Capture", 3);
+  ASSERT_TRUE(choose("Configuration Dialog Selection", 1));  // "Source..."
+  const unsigned long source = window_titled("Source");
+  ASSERT_NE(source, 0u) << "no Source dialog";
+  click_ok(source);
+  EXPECT_EQ(window_titled("Source", 2), 0u) << "the Source dialog stayed open";
+
+  app.menu("Capture", 4);  // live again
+  pause_s(1.5);
+  views = app.views();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(picture_errors(app.view_pixels(views[0], kWidth, kHeight).data(), kWidth, kHeight), 0);
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(10, &code));
+  EXPECT_EQ(code, 0);
+}
+
+TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", "busy", 1);
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("Capture", 2);  // "Connect Input Device..."
+  // "Could not change live state!": the camera is connected, only its start failed, so its
+  // configuration dialogs are still there to choose from.
+  EXPECT_TRUE(dismiss("Error!"));
+  app.menu("Capture", 3);
+  const unsigned long list = window_titled("Configuration Dialog Selection");
+  EXPECT_NE(list, 0u) << "the camera is not connected";
+  if (list != 0) press(list, "Escape");
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(10, &code));
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace

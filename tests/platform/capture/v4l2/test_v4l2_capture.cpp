@@ -1,0 +1,236 @@
+// The capture module with its real V4L2 backend, against the fake camera: the calls the
+// application makes, for each camera model and each way a camera fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/capture/capture.h"
+#include "tests/platform/capture/v4l2/fake_camera.h"
+
+namespace {
+
+constexpr int kPackedRgb = 0x200;
+constexpr size_t kCanary = 64;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Taken {
+  int frames = 0;
+  int wrong_pictures = 0;
+  bool overrun = false;
+  double seconds = 0;
+  double last_frame_at = -1;
+};
+
+// Takes frames for a while as the frame loop does, checking each one and the bytes after it.
+Taken take_frames(Capture* capture, double seconds) {
+  int width = 0, height = 0;
+  cap_frame_size(capture, &width, &height);
+  const size_t size = size_t(width) * size_t(height) * 3;
+  std::vector<unsigned char> buffer(size + kCanary, 0xEE);
+  Taken t;
+  const auto start = Clock::now();
+  while (seconds_since(start) < seconds) {
+    if (cap_frame(capture, buffer.data(), kPackedRgb, 1000) != 1) continue;
+    t.frames++;
+    t.last_frame_at = seconds_since(start);
+    if (picture_errors(buffer.data(), width, height) > 0) t.wrong_pictures++;
+  }
+  t.seconds = seconds_since(start);
+  for (size_t i = size; i < buffer.size(); i++) t.overrun |= buffer[i] != 0xEE;
+  return t;
+}
+
+CapturePtr connect_to(const std::string& model, const std::string& faults = "") {
+  use_fake_camera(model, faults);
+  CapturePtr capture(cap_create());
+  if (capture && cap_connect(capture.get(), 0) != 1) ADD_FAILURE() << model << ": cannot connect";
+  return capture;
+}
+
+std::vector<std::string> dialog_names(Capture* capture) {
+  std::vector<std::string> names;
+  for (int i = 0; i < cap_dialog_count(capture); i++) names.push_back(cap_dialog_name(capture, i));
+  return names;
+}
+
+struct Model {
+  const char* name;
+  int width;
+  int height;
+};
+
+void PrintTo(const Model& m, std::ostream* out) { *out << m.name; }
+
+class FakeCameraModel : public ::testing::TestWithParam<Model> {};
+
+TEST_P(FakeCameraModel, DeliversItsPictureAtThirtyFramesPerSecond) {
+  const Model& m = GetParam();
+  ASSERT_TRUE(fake_camera_loaded());
+  use_fake_camera(m.name);
+  CapturePtr capture(cap_create());
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_device_count(), 1);  // a UVC camera's metadata node is no capture device
+  EXPECT_EQ(std::string(cap_device_description(0)), std::string("0 - Fake Camera (") + m.name + ")");
+  ASSERT_EQ(cap_connect(c, 0), 1);
+  int width = 0, height = 0;
+  cap_frame_size(c, &width, &height);
+  EXPECT_EQ(width, m.width);
+  EXPECT_EQ(height, m.height);
+  EXPECT_EQ(dialog_names(c), (std::vector<std::string>{"Format...", "Source..."}));
+
+  ASSERT_EQ(cap_live(c, 1), 1);
+  const Taken t = take_frames(c, 2.0);
+  const double rate = t.frames / t.seconds;
+  std::printf("%s: %d frames in %.2f s, %.1f frames per second\n", m.name, t.frames, t.seconds, rate);
+  EXPECT_GE(rate, 15.0);
+  EXPECT_LE(rate, 45.0);
+  EXPECT_EQ(t.wrong_pictures, 0);
+  EXPECT_FALSE(t.overrun);
+
+  // Stopped and started again, it goes on delivering.
+  EXPECT_EQ(cap_live(c, 0), 1);
+  EXPECT_EQ(cap_live(c, -1), 0);
+  ASSERT_EQ(cap_live(c, 1), 1);
+  EXPECT_GT(take_frames(c, 0.5).frames, 0);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FakeCameraModel,
+                         ::testing::Values(Model{"uvc", 320, 240}, Model{"read", 320, 240}, Model{"rgb24", 320, 240},
+                                           Model{"mjpeg", 320, 240}, Model{"no320", 640, 480},
+                                           Model{"flipped", 320, 240}, Model{"stepwise", 640, 480}),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
+
+struct Fault {
+  const char* model;
+  const char* faults;
+};
+void PrintTo(const Fault& f, std::ostream* out) { *out << f.model << " " << f.faults; }
+
+std::string fault_test_name(const ::testing::TestParamInfo<Fault>& info) {
+  std::string name = std::string(info.param.model) + "_" + info.param.faults;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+// Faults a camera recovers from: streaming goes on, and only whole, good pictures arrive.
+// (An MJPEG frame cut short cannot be told from a whole one: libv4l2 decodes what there is.)
+class PassingFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(PassingFault, StreamingGoesOnWithGoodPictures) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to(GetParam().model, GetParam().faults);
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_live(c, 1), 1);
+  const Taken t = take_frames(c, 3.0);
+  std::printf("%s with %s: %d frames in %.2f s, the last at %.2f s\n", GetParam().model, GetParam().faults, t.frames,
+              t.seconds, t.last_frame_at);
+  EXPECT_GE(t.frames, 20);
+  EXPECT_GT(t.last_frame_at, t.seconds - 1.0);  // still arriving at the end
+  EXPECT_EQ(t.wrong_pictures, 0);
+  EXPECT_FALSE(t.overrun);
+  EXPECT_EQ(cap_live(c, -1), 1);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PassingFault,
+                         ::testing::Values(Fault{"uvc", "short"}, Fault{"rgb24", "short"},
+                                           Fault{"read", "short"}, Fault{"uvc", "error"}, Fault{"rgb24", "error"},
+                                           Fault{"mjpeg", "error"}, Fault{"uvc", "eintr"}, Fault{"read", "eintr"},
+                                           Fault{"uvc", "eio"}, Fault{"read", "eio"}, Fault{"mjpeg", "eio"}),
+                         fault_test_name);
+
+// A camera pulled out while streaming: the stream ends, the live state says so, and the
+// camera cannot be started again.
+class Unplugged : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(Unplugged, EndsTheLiveStateForGood) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to(GetParam().model, GetParam().faults);
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_live(c, 1), 1);
+  int width = 0, height = 0;
+  cap_frame_size(c, &width, &height);
+  std::vector<unsigned char> buffer(size_t(width) * size_t(height) * 3);
+  int frames = 0;
+  const auto start = Clock::now();
+  while (cap_live(c, -1) == 1 && seconds_since(start) < 10) frames += cap_frame(c, buffer.data(), kPackedRgb, 1000);
+  EXPECT_EQ(cap_live(c, -1), 0);
+  EXPECT_GT(frames, 0);
+  EXPECT_LE(frames, 15);
+  EXPECT_EQ(cap_frame(c, buffer.data(), kPackedRgb, 100), 0);
+  EXPECT_EQ(cap_live(c, 0), 1);
+  EXPECT_EQ(cap_live(c, 1), 0);
+  EXPECT_EQ(cap_live(c, -1), 0);
+  cap_disconnect(c);
+  expect_everything_returned();
+  capture.reset();
+  EXPECT_EQ(CapturePtr(cap_create()), nullptr);  // the node is gone from /dev
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Unplugged,
+                         ::testing::Values(Fault{"uvc", "unplug=15"}, Fault{"read", "unplug=15"},
+                                           Fault{"mjpeg", "unplug=15"}),
+                         fault_test_name);
+
+// Faults that keep a camera from starting: cap_live gives 0 and the camera stays connected.
+class CannotStart : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(CannotStart, ReportsTheFailedStart) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to(GetParam().model, GetParam().faults);
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  EXPECT_EQ(cap_live(c, 1), 0);
+  EXPECT_EQ(cap_live(c, -1), 0);
+  const FakeV4l2Counters after_start = fake_counters();
+  EXPECT_EQ(after_start.unmappings, after_start.mappings);
+  EXPECT_EQ(after_start.buffers_released, after_start.buffers_allocated);
+  EXPECT_EQ(cap_connect(c, -1), 0);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CannotStart,
+                         ::testing::Values(Fault{"uvc", "busy"}, Fault{"read", "busy"}, Fault{"mjpeg", "busy"},
+                                           Fault{"uvc", "streamon"}),
+                         fault_test_name);
+
+TEST(FakeCamera, BusyCameraKeepsTheFormatTheOtherProgramSet) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to("uvc", "busy");
+  ASSERT_NE(capture, nullptr);
+  int width = 0, height = 0;
+  cap_frame_size(capture.get(), &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+TEST(FakeCamera, FormatThatCannotBeConvertedToRgbIsNoConnection) {
+  ASSERT_TRUE(fake_camera_loaded());
+  use_fake_camera("h264");
+  CapturePtr capture(cap_create());
+  ASSERT_NE(capture, nullptr);
+  EXPECT_EQ(cap_connect(capture.get(), 0), 0);
+  EXPECT_EQ(cap_connect(capture.get(), -1), -1);
+  expect_everything_returned();
+}
+
+}  // namespace
