@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -352,10 +353,24 @@ void drain_wake_pipe(int fd, void*) {
   }
 }
 
+// Runs before every wait, in every loop: once the end is requested, the modal windows go
+// (FLTK's own message boxes and questions too, whose loops are not ours), so that the loop
+// waiting in one returns and its caller takes it as cancelled.
+void close_modal_windows_on_end_request(void*) {
+  if (!gui_loop_end_requested()) return;
+  std::vector<Fl_Window*> modal;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->modal() && w->shown()) modal.push_back(w);
+  for (Fl_Window* w : modal) w->hide();
+  // The wait that follows must not sleep: its loop has to see the window gone.
+  if (!modal.empty()) gui_native_wake();
+}
+
 void open_wake_pipe() {
   if (g_wake_pipe[0] >= 0 || pipe(g_wake_pipe) != 0) return;
   for (int fd : g_wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   Fl::add_fd(g_wake_pipe[0], FL_READ, drain_wake_pipe);
+  Fl::add_check(close_modal_windows_on_end_request);
 }
 
 }  // namespace
