@@ -2,6 +2,8 @@
 // cancelled and the program ends as "Exit" does, its recording finished and readable whole.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -42,6 +44,25 @@ bool answer_box(const std::string& title) {
   return true;
 }
 
+// Pull-down menus are the windows that the window manager does not place.
+int open_popups() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return -1;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  int popups = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+        popups++;
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return popups;
+}
+
 long file_size(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
@@ -78,7 +99,8 @@ void expect_complete(const std::string& path) {
   EXPECT_EQ(c.errors, "") << path;
 }
 
-// How the dialog is brought up once the left view is being recorded; true when it is open.
+// How the dialog (or the pull-down menu, which waits for the user too) is brought up once the
+// left view is being recorded; true when it is open.
 struct DialogCase {
   const char* name;
   std::function<bool(AppSession&, const std::string& dir)> open;
@@ -120,6 +142,18 @@ TEST_P(EndDuringDialog, TheSignalClosesItAndTheRecordingIsFinished) {
 INSTANTIATE_TEST_SUITE_P(
     EachKind, EndDuringDialog,
     ::testing::Values(
+        DialogCase{"OpenMenu",
+                   [](AppSession& app, const std::string&) {
+                     const int before = open_popups();
+                     shell("xdotool mousemove --window " + std::to_string(app.window()) +
+                           " 20 12 click 1");  // the "File" title
+                     for (int tries = 0; tries < 100; tries++) {
+                       if (open_popups() > before) return true;
+                       pause_s(0.1);
+                     }
+                     return false;
+                   },
+                   false},
         DialogCase{"FileDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);  // "Save Right Video..."

@@ -153,11 +153,13 @@ TEST_F(FileDialog, ANewFileIsAcceptedAfterTheQuestionAndGivesOne) {
 // What the user types (or pastes) after the folder the field starts with, and the file that
 // must come back. "@" in either stands for the other folder, "%" for the one shown.
 struct TypedName {
-  const char* what;
+  const char* name;
   const char* typed;
   bool paste;
   const char* expected;
 };
+
+void PrintTo(const TypedName& t, std::ostream* out) { *out << t.name; }
 
 class FileDialogTypedName : public FileDialog, public ::testing::WithParamInterface<TypedName> {
  protected:
@@ -226,18 +228,19 @@ TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
   Fl::add_timeout(20.0, give_up);
   const int result = gui_file_dialog(path);
   Fl::remove_timeout(give_up);
-  EXPECT_EQ(result, 0) << t.what;
-  EXPECT_EQ(std::string(path), filled(t.expected)) << t.what;
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(path), filled(t.expected));
   EXPECT_EQ(current_directory(), cwd_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FullAndRelative, FileDialogTypedName,
-    ::testing::Values(TypedName{"a full path typed", "@/clip.avi", false, "@/clip.avi"},
-                      TypedName{"a full path pasted", "@/clip.avi", true, "@/clip.avi"},
-                      TypedName{"the home folder typed", "~/clip.avi", false, "@/clip.avi"},
-                      TypedName{"the home folder pasted", "~/clip.avi", true, "@/clip.avi"},
-                      TypedName{"a relative name", "sub/clip.avi", false, "%/sub/clip.avi"}));
+    ::testing::Values(TypedName{"FullPathTyped", "@/clip.avi", false, "@/clip.avi"},
+                      TypedName{"FullPathPasted", "@/clip.avi", true, "@/clip.avi"},
+                      TypedName{"HomeFolderTyped", "~/clip.avi", false, "@/clip.avi"},
+                      TypedName{"HomeFolderPasted", "~/clip.avi", true, "@/clip.avi"},
+                      TypedName{"RelativeNameTyped", "sub/clip.avi", false, "%/sub/clip.avi"}),
+    [](const ::testing::TestParamInfo<TypedName>& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialog, CancelLeavesTheBuffer) {
   char path[GUI_PATH_SIZE] = {0};

@@ -2,6 +2,8 @@
 // and every dialog that waits for the user.
 #include "tests/platform/gui/display/display_fixture.h"
 
+#include "platform/gui/gui_fltk_widgets.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <pthread.h>
@@ -215,6 +217,42 @@ TEST_F(EndWhileADialogWaits, AModalDialogsOwnLoopEndsAndSoDoesTheMainLoop) {
   EXPECT_TRUE(g_nested.inner_returned);
   EXPECT_FALSE(g_nested.outer_running) << "the inner loop took the request for itself";
   EXPECT_EQ(g_nested.file_result, GUI_CANCEL);
+  EXPECT_FALSE(gui_loop_end_requested());
+}
+
+// A pull-down menu runs the toolkit's own loop while it is open, with the pointer grabbed.
+bool g_menu_item_chosen = false;
+int note_menu_item(GuiElement*) {
+  g_menu_item_chosen = true;
+  return GUI_CONTINUE;
+}
+
+void signal_when_menu_open(void*) {
+  if (Fl::grab()) {
+    raise(SIGUSR1);
+  } else {
+    Fl::repeat_timeout(0.05, signal_when_menu_open);
+  }
+}
+
+TEST_F(EndWhileADialogWaits, AnOpenMenuClosesChoosingNothing) {
+  g_menu_item_chosen = false;
+  gui_register_callback("item_cb", note_menu_item);
+  gui_set_handle("end_menu", gui_create_menu(gui_create_submenu(
+                                 "File", gui_create_menu(gui_create_menu_item("One", "item_cb")))));
+  GuiElement* dialog = gui_create_dialog(gui_create_label("body"));
+  gui_set_attribute(dialog, "MENU", "end_menu");
+  gui_set_attribute(dialog, "RASTERSIZE", "200x100");
+  show(dialog, 30, 30);
+  Fl_Window* window = dialog->native_dialog->window;
+  gui_register_callback(GUI_IDLE_NAME, nullptr);
+  Fl::add_timeout(0.05, signal_when_menu_open);
+  xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
+          " click 1");
+  EXPECT_EQ(gui_main_loop(), 0);
+  Fl::remove_timeout(signal_when_menu_open);
+  EXPECT_EQ(Fl::grab(), nullptr) << "the menu is still open";
+  EXPECT_FALSE(g_menu_item_chosen);
   EXPECT_FALSE(gui_loop_end_requested());
 }
 
