@@ -185,8 +185,8 @@ class FileDialogTypedName : public FileDialog, public ::testing::WithParamInterf
     } else {
       unsetenv("HOME");
     }
-    std::remove((other_ + "/clip.avi").c_str());
-    rmdir(other_.c_str());
+    // The chooser keeps its preferences in the home folder it was given.
+    std::system(("rm -rf '" + other_ + "'").c_str());
     std::remove((dir_ + "/sub/clip.avi").c_str());
     rmdir((dir_ + "/sub").c_str());
     FileDialog::TearDown();
