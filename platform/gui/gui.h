@@ -115,8 +115,12 @@ void gui_register_callback(const char* name, std::nullptr_t);
 // returns 0.
 int gui_main_loop();
 // Ends the main loop as soon as it regains control, also while it waits for an event; no
-// dialog is hidden. Safe to call from a signal handler, so that Ctrl+C can end the program
-// through the same shut-down as the window does.
+// dialog shown with gui_show_dialog_at is hidden. A message box, list or file dialog that is
+// waiting for the user closes as cancelled, a main loop run inside a callback ends and so do
+// the loops around it; until the outermost loop has ended, every message box, list or file
+// dialog returns at once as cancelled (a message's text goes to standard error). Safe to call
+// from a signal handler, so that Ctrl+C can end the program through the same shut-down as the
+// window does.
 void gui_request_loop_end();
 // x = -1 centres horizontally, y = -1 vertically. GUI_OK, or GUI_ERROR when it cannot be shown.
 // A dialog's "RASTERSIZE" is its client area below the menu bar; "SHRINK" "YES" lets it be

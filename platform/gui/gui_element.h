@@ -94,3 +94,6 @@ bool gui_any_dialog_visible();
 
 // The loop's end request, raised by GUI_CLOSE and cleared when a loop returns.
 extern bool g_gui_loop_end;
+// Whether gui_request_loop_end was called and the outermost main loop has not yet ended since:
+// every dialog then closes, or returns at once, as cancelled.
+bool gui_loop_end_requested();

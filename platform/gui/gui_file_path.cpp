@@ -28,3 +28,22 @@ bool gui_write_path(char* buffer, std::size_t size, const std::string& path) {
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return true;
 }
+
+std::string gui_typed_name(const std::string& field, const std::string& home, bool finished) {
+  std::string text = field;
+  for (size_t k = text.size(); k-- > 1;) {
+    const bool root = text[k] == '/';
+    const bool home_here = text[k] == '~' && (k + 1 == text.size() || text[k + 1] == '/');
+    if (text[k - 1] == '/' && (root || home_here)) {
+      text.erase(0, k);
+      break;
+    }
+  }
+  const bool alone = text == "~";
+  if (home.empty() || text.empty() || text[0] != '~' || (alone && !finished) ||
+      (!alone && text[1] != '/'))
+    return text;
+  std::string folder = home;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder + (text.size() == 1 ? "/" : text.substr(1));
+}

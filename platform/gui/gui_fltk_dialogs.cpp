@@ -1,6 +1,7 @@
 // The modal message box, the list dialog and the file dialog over FLTK.
 #include "platform/gui/gui_native.h"
 
+#include "platform/gui/gui_file_path.h"
 #include "platform/gui/gui_fltk_widgets.h"
 
 #include <FL/Fl.H>
@@ -14,11 +15,13 @@
 #include <FL/filename.H>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -87,7 +90,7 @@ int gui_native_list(const char* title, int count, const char* const* items, int 
   c.list->take_focus();
 
   // The modal loop keeps the idle function going, so the frame loop runs behind the list.
-  while (!c.done && window.shown() && !g_gui_loop_end) {
+  while (!c.done && window.shown() && !g_gui_loop_end && !gui_loop_end_requested()) {
     if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
       bool pending = gui_native_poll(false);
       if (!pending && !c.done) {
@@ -99,7 +102,7 @@ int gui_native_list(const char* title, int count, const char* const* items, int 
     }
   }
   window.hide();
-  return c.done ? c.answer : GUI_CANCEL;
+  return c.done && !gui_loop_end_requested() ? c.answer : GUI_CANCEL;
 }
 
 namespace {
@@ -145,16 +148,71 @@ Fl_File_Input* find_name_field(Fl_Widget* w) {
   return nullptr;
 }
 
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"))
+    if (*home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
+
+// The field holds the folder and the cursor after it.
+void fill_name_field(Fl_File_Input* field, const std::string& folder) {
+  const std::string start = folder.back() == '/' ? folder : folder + "/";
+  field->value(start.c_str());
+  field->position(field->size(), field->size());
+}
+
+// The name field of one open chooser and the chooser's own reaction to it (completion,
+// browsing), which runs after ours.
+struct NameField {
+  std::string home;
+  Fl_File_Chooser* chooser = nullptr;
+  Fl_Callback* chooser_callback = nullptr;
+  void* chooser_data = nullptr;
+};
+
+// A full path typed or pasted after the folder shown stands for itself, before the chooser
+// completes or browses it.
+void name_field_changed(Fl_Widget* w, void* data) {
+  auto* field = static_cast<Fl_File_Input*>(w);
+  auto* n = static_cast<NameField*>(data);
+  const std::string text = field->value() ? field->value() : "";
+  const bool finished = Fl::event() == FL_KEYBOARD &&
+                        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  const std::string name = gui_typed_name(text, n->home, finished);
+  if (name != text) {
+    // The part after the cursor is never touched: the cursor stays in front of it.
+    const int after = std::max(0, field->size() - field->position());
+    const int at = std::max(0, static_cast<int>(name.size()) - after);
+    field->value(name.c_str());
+    field->position(at, at);
+  }
+  // The chooser would take a lone '~' for the home folder at once and select it all, so that
+  // the '/' after it replaced it: the '~' waits for the next key.
+  if (name == "~") return;
+  if (n->chooser_callback) n->chooser_callback(w, n->chooser_data);
+  // Having gone into a folder the chooser may empty the field; it starts with that folder
+  // again, so that what follows is taken in it.
+  if (!name.empty() && field->size() == 0) {
+    const char* now = n->chooser->directory();
+    fill_name_field(field, now && *now ? now : "/");
+  }
+}
+
 // FLTK's chooser shows the folder selected in its name field, and a name typed over that
 // selection is taken as relative to the process and garbled as it is typed. The field starts
 // with the folder and the cursor after it, so that a typed name lands in the folder shown.
-void start_name_field(const char* title, const std::string& folder) {
+void start_name_field(Fl_File_Chooser* chooser, const char* title, const std::string& folder,
+                      NameField* n) {
   for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
     if (!w->label() || std::strcmp(w->label(), title) != 0) continue;
     if (Fl_File_Input* field = find_name_field(w)) {
-      std::string text = folder == "/" ? folder : folder + "/";
-      field->value(text.c_str());
-      field->position(field->size(), field->size());
+      n->chooser = chooser;
+      n->home = home_folder();
+      n->chooser_callback = field->callback();
+      n->chooser_data = field->user_data();
+      field->callback(name_field_changed, n);
+      fill_name_field(field, folder);
       return;
     }
   }
@@ -175,12 +233,14 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     // shown folder while it is open (the directory is given back on return).
     if (chdir(start.c_str()) != 0) start = ".";
     const std::string folder = current_directory();
+    NameField name_field;  // outlives the chooser that calls into it
     Fl_File_Chooser chooser(folder.c_str(), filter.c_str(), Fl_File_Chooser::CREATE, "Open");
     chooser.preview(0);
     chooser.show();
-    start_name_field("Open", folder);
+    start_name_field(&chooser, "Open", folder, &name_field);
     // FLTK's nested loop: the idle function does not run while the chooser is open.
-    while (chooser.shown()) Fl::wait();
+    while (chooser.shown() && !gui_loop_end_requested()) Fl::wait();
+    if (gui_loop_end_requested()) return GUI_CANCEL;
     const char* value = chooser.value();
     if (!value || !*value) return GUI_CANCEL;
     char absolute[PATH_MAX + 1];
@@ -191,6 +251,7 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     if (!is_directory(folder_of(chosen))) {
       fl_message_title("Open");
       fl_alert("%s\nThe folder does not exist.", chosen.c_str());
+      if (gui_loop_end_requested()) return GUI_CANCEL;
       continue;
     }
     if (exists(chosen)) {
@@ -198,8 +259,10 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
       return 0;
     }
     fl_message_title("Open");
-    if (fl_choice("%s\nThis file does not exist.\nCreate the file?", fl_no, fl_yes, nullptr,
-                  chosen.c_str()) == 1) {
+    const int answer = fl_choice("%s\nThis file does not exist.\nCreate the file?", fl_no, fl_yes,
+                                 nullptr, chosen.c_str());
+    if (gui_loop_end_requested()) return GUI_CANCEL;
+    if (answer == 1) {
       *path = chosen;
       return 1;
     }

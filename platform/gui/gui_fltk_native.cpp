@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -352,10 +353,40 @@ void drain_wake_pipe(int fd, void*) {
   }
 }
 
+// An open pull-down menu runs FLTK's own loop with the pointer grabbed until it is closed.
+// Escape closes it choosing nothing; FLTK gives keys to the grabbing menu. The key is handed
+// to FLTK directly: one sent through the X server did not reach the menu. Returns whether a
+// menu was open.
+bool close_open_menu() {
+  Fl_Window* menu = Fl::grab();
+  if (!menu) return false;
+  Fl::e_keysym = FL_Escape;
+  Fl::e_state = 0;
+  Fl::e_length = 0;
+  Fl::e_text = const_cast<char*>("");
+  Fl::handle(FL_KEYBOARD, menu);
+  return true;
+}
+
+// Runs before every wait, in every loop: once the end is requested, an open menu closes and
+// the modal windows go (FLTK's own message boxes and questions too, whose loops are not ours),
+// so that the loop waiting in one returns and its caller takes it as cancelled.
+void close_modal_windows_on_end_request(void*) {
+  if (!gui_loop_end_requested()) return;
+  const bool menu_closed = close_open_menu();
+  std::vector<Fl_Window*> modal;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->modal() && w->shown()) modal.push_back(w);
+  for (Fl_Window* w : modal) w->hide();
+  // The wait that follows must not sleep: its loop has to see the window gone.
+  if (menu_closed || !modal.empty()) gui_native_wake();
+}
+
 void open_wake_pipe() {
   if (g_wake_pipe[0] >= 0 || pipe(g_wake_pipe) != 0) return;
   for (int fd : g_wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   Fl::add_fd(g_wake_pipe[0], FL_READ, drain_wake_pipe);
+  Fl::add_check(close_modal_windows_on_end_request);
 }
 
 }  // namespace

@@ -12,19 +12,30 @@ namespace {
 
 // Set from signal handlers; only ever read and cleared by the loop.
 volatile std::sig_atomic_t g_end_requested = 0;
+// Main loops running now: a modal dialog of its own runs one inside a callback.
+int g_loop_depth = 0;
 
 bool loop_must_end() { return g_gui_loop_end || g_end_requested || !gui_any_dialog_visible(); }
 
-// Ends the loop as it returns, so a later loop starts afresh.
+// Ends the loop as it returns, so a later loop starts afresh. A request to end stands until
+// the outermost loop has ended too: the loop around a modal dialog's must end as well.
 int finish_loop() {
   g_gui_loop_end = false;
-  g_end_requested = 0;
+  if (--g_loop_depth == 0) g_end_requested = 0;
   return 0;
+}
+
+// The text of a message box that is not shown still reaches the user.
+void print_message(const char* title, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
 }
 
 }  // namespace
 
+bool gui_loop_end_requested() { return g_end_requested != 0; }
+
 int gui_main_loop() {
+  ++g_loop_depth;
   while (!loop_must_end()) {
     if (gui_script_active()) {
       if (gui_script_run_queued_event()) continue;
@@ -73,6 +84,11 @@ int gui_show_dialog_at(GuiElement* dialog, int x, int y) {
 }
 
 void gui_show_message(const char* title, const char* text) {
+  // Once the program is asked to end, no dialog waits for the user.
+  if (gui_loop_end_requested()) {
+    print_message(title, text);
+    return;
+  }
   if (gui_script_active()) {
     gui_script_state().messages.push_back(GuiScriptMessage{title ? title : "", text ? text : ""});
     return;
@@ -80,13 +96,13 @@ void gui_show_message(const char* title, const char* text) {
   if (gui_native_is_open()) {
     gui_native_message(title ? title : "", text ? text : "");
   } else {
-    // No display to show it on: the text must still reach the user.
-    std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
+    print_message(title, text);  // no display to show it on
   }
 }
 
 int gui_list_dialog(int /*mode*/, const char* title, int count, const char* const* items,
                     int initial, int width, int lines, int* /*selection*/) {
+  if (gui_loop_end_requested()) return GUI_CANCEL;
   const int listed = std::max(0, std::min(count, 999));
   if (initial < 1 || initial > listed) initial = 1;
   if (gui_script_active()) {
@@ -104,7 +120,7 @@ int gui_list_dialog(int /*mode*/, const char* title, int count, const char* cons
 }
 
 int gui_file_dialog(char* path) {
-  if (!path) return GUI_CANCEL;
+  if (!path || gui_loop_end_requested()) return GUI_CANCEL;
   // Read no further than the caller's buffer, terminated or not.
   std::string start(path, std::find(path, path + GUI_PATH_SIZE - 1, '\0'));
   std::string chosen;

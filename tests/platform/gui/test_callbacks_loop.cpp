@@ -204,6 +204,66 @@ TEST_F(LoopEnd, CloseBoxWithExitCallbackEndsTheLoop) {
   EXPECT_TRUE(gui_script_visible(other));
 }
 
+// A request to end (a termination signal) while callbacks still open dialogs.
+int request_end_from_idle() {
+  ++g_seen.idle_calls;
+  gui_request_loop_end();
+  return GUI_CONTINUE;
+}
+
+// What a callback that runs a modal dialog of its own (a device's settings) then goes on to.
+int open_own_dialog(GuiElement* e) {
+  g_seen.elements.push_back(e);
+  GuiElement* settings = gui_create_dialog(gui_create_fill());
+  gui_show_dialog_at(settings, -1, -1);
+  gui_main_loop();  // ended by the request the idle function makes
+  char path[GUI_PATH_SIZE] = ".\\*.*";
+  g_seen.values.push_back(gui_file_dialog(path));
+  return GUI_CONTINUE;
+}
+
+TEST_F(LoopEnd, AfterARequestToEndNoDialogAsksAnything) {
+  const char* items[] = {"TIFF", "GIF", "AVI"};
+  char path[GUI_PATH_SIZE] = ".\\*.*";
+  gui_script_push_list_answer(2);
+  gui_script_push_file_answer(0, "/data/clip.avi");
+  gui_request_loop_end();
+  gui_show_message("Message", "Video file closed.");
+  EXPECT_EQ(gui_list_dialog(1, "Format Selection", 3, items, 1, 20, 10, nullptr), GUI_CANCEL);
+  EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
+  EXPECT_STREQ(path, ".\\*.*");
+  EXPECT_TRUE(gui_script_messages().empty());
+  EXPECT_TRUE(gui_script_list_requests().empty());
+  EXPECT_TRUE(gui_script_file_requests().empty());
+
+  // The next main loop takes the request; then the dialogs ask again.
+  GuiElement* dialog = gui_create_dialog(gui_create_fill());
+  gui_show_dialog_at(dialog, -1, -1);
+  gui_register_callback(GUI_IDLE_NAME, on_idle);
+  EXPECT_EQ(gui_main_loop(), 0);
+  EXPECT_EQ(g_seen.idle_calls, 0);
+  EXPECT_EQ(gui_list_dialog(1, "Format Selection", 3, items, 1, 20, 10, nullptr), 2);
+  EXPECT_EQ(gui_file_dialog(path), 0);
+  EXPECT_STREQ(path, "/data/clip.avi");
+}
+
+TEST_F(LoopEnd, ARequestInsideADialogsOwnLoopEndsTheLoopAroundItToo) {
+  gui_register_callback("open_cb", open_own_dialog);
+  gui_register_callback(GUI_IDLE_NAME, request_end_from_idle);
+  GuiElement* button = gui_create_button("Source...", "open_cb");
+  GuiElement* main_window = gui_create_dialog(button);
+  gui_show_dialog_at(main_window, -1, -1);
+  gui_script_push_file_answer(0, "/data/clip.avi");
+  gui_script_queue_event(button, "ACTION");
+  EXPECT_EQ(gui_main_loop(), 0);
+  EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{button}));
+  // One request, in the inner loop: the outer loop ended on it without calling idle again.
+  EXPECT_EQ(g_seen.idle_calls, 1);
+  EXPECT_EQ(g_seen.values, (std::vector<double>{GUI_CANCEL}));
+  EXPECT_TRUE(gui_script_file_requests().empty());
+  EXPECT_TRUE(gui_script_visible(main_window));
+}
+
 TEST_F(Dialogs, MessagesAreRecordedInOrder) {
   gui_show_message("Error", "Error writing video frame.");
   gui_show_message("Message", "Video file closed.");

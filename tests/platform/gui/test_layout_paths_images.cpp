@@ -138,6 +138,51 @@ TEST(PathBuffer, WritesOnlyAWholePath) {
   EXPECT_STREQ(buffer, "");
 }
 
+// The name field's text as the user left it, and what it names; the home folder is /home/me.
+struct TypedCase {
+  const char* field;
+  bool finished;  // Enter was pressed
+  const char* named;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << '"' << c.field << '"'; }
+
+class TypedName : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedName, AFullPathAfterTheFolderStandsForItself) {
+  EXPECT_EQ(gui_typed_name(GetParam().field, "/home/me", GetParam().finished), GetParam().named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TypedName,
+    ::testing::Values(
+        // A name typed after the folder stays in it.
+        TypedCase{"/home/me/run.avi", false, "/home/me/run.avi"},
+        TypedCase{"/home/me/videos/run.avi", true, "/home/me/videos/run.avi"},
+        TypedCase{"/home/me/", false, "/home/me/"}, TypedCase{"", true, ""},
+        // A full path typed or pasted after it.
+        TypedCase{"/home/me//srv/videos/run.avi", true, "/srv/videos/run.avi"},
+        TypedCase{"/home/me//", false, "/"}, TypedCase{"//srv", false, "/srv"},
+        TypedCase{"/home/me/a//b//c.avi", false, "/c.avi"},
+        TypedCase{"/srv/videos/run.avi", true, "/srv/videos/run.avi"},
+        // The home folder.
+        TypedCase{"/srv/~/videos/run.avi", true, "/home/me/videos/run.avi"},
+        TypedCase{"~/videos/run.avi", false, "/home/me/videos/run.avi"},
+        TypedCase{"/srv/~/", false, "/home/me/"}, TypedCase{"/srv/~", false, "~"},
+        TypedCase{"/srv/~", true, "/home/me/"}, TypedCase{"~", true, "/home/me/"},
+        // A '~' inside a name, or before another name, is part of it.
+        TypedCase{"/srv/run~1.avi", true, "/srv/run~1.avi"},
+        TypedCase{"/srv/~old.avi", true, "/srv/~old.avi"},
+        TypedCase{"/srv/a~/b", true, "/srv/a~/b"}));
+
+TEST(TypedName, TheHomeFolderAtTheRootAndWithATrailingSlash) {
+  EXPECT_EQ(gui_typed_name("~/run.avi", "/", false), "/run.avi");
+  EXPECT_EQ(gui_typed_name("~", "/", true), "/");
+  EXPECT_EQ(gui_typed_name("~/run.avi", "/home/me/", false), "/home/me/run.avi");
+  // Without a home folder a '~' is left as it is.
+  EXPECT_EQ(gui_typed_name("/srv/~/run.avi", "", false), "~/run.avi");
+}
+
 struct ColorCase {
   const char* text;
   bool ok;

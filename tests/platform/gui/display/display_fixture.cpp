@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ostream>
+#include <thread>
 
 #include "platform/gui/gui_fltk_widgets.h"
 
@@ -29,7 +30,14 @@ std::ostream& operator<<(std::ostream& out, const ScreenPixel& p) {
 void DisplayGui::SetUp() {
   // These tests need the X display; without one they fail, they never skip.
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
-  ASSERT_EQ(gui_open(), GUI_OK) << "cannot open the X display";
+  // On a loaded machine the connection has now and then been refused for a moment: try for a
+  // while before giving up.
+  int opened = gui_open();
+  for (int tries = 0; tries < 100 && opened != GUI_OK; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    opened = gui_open();
+  }
+  ASSERT_EQ(opened, GUI_OK) << "cannot open the X display";
   gui_controls_open();
   gl_canvas_open();
 }

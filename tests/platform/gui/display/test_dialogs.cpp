@@ -8,6 +8,7 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -148,6 +149,98 @@ TEST_F(FileDialog, ANewFileIsAcceptedAfterTheQuestionAndGivesOne) {
   EXPECT_EQ(std::string(path), dir_ + "/new.tif");
   EXPECT_EQ(current_directory(), cwd_);
 }
+
+// What the user types (or pastes) after the folder the field starts with, and the file that
+// must come back. "@" in either stands for the other folder, "%" for the one shown.
+struct TypedName {
+  const char* name;
+  const char* typed;
+  bool paste;
+  const char* expected;
+};
+
+void PrintTo(const TypedName& t, std::ostream* out) { *out << t.name; }
+
+class FileDialogTypedName : public FileDialog, public ::testing::WithParamInterface<TypedName> {
+ protected:
+  void SetUp() override {
+    FileDialog::SetUp();
+    char pattern[] = "/tmp/talmora_other_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    other_ = pattern;
+    ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
+    for (const std::string& file : {other_ + "/clip.avi", dir_ + "/sub/clip.avi"}) {
+      FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+    const char* home = std::getenv("HOME");
+    home_ = home ? home : "";
+    had_home_ = home != nullptr;
+    setenv("HOME", other_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_home_) {
+      setenv("HOME", home_.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    // The chooser keeps its preferences in the home folder it was given.
+    std::system(("rm -rf '" + other_ + "'").c_str());
+    std::remove((dir_ + "/sub/clip.avi").c_str());
+    rmdir((dir_ + "/sub").c_str());
+    FileDialog::TearDown();
+  }
+  std::string filled(const char* text) {
+    std::string out;
+    for (const char* c = text; *c; ++c) {
+      if (*c == '@') {
+        out += other_;
+      } else if (*c == '%') {
+        out += dir_;
+      } else {
+        out += *c;
+      }
+    }
+    return out;
+  }
+  std::string other_, home_;
+  bool had_home_ = false;
+};
+
+// A dialog that went wrong (an alert, a question) must not keep the test waiting for ever:
+// the request to end cancels whatever is open.
+void give_up(void*) { gui_request_loop_end(); }
+
+TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
+  const TypedName& t = GetParam();
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string typed = filled(t.typed);
+  if (t.paste) {
+    // The clipboard of this very process: Ctrl+V in the name field pastes it at the cursor.
+    Fl::copy(typed.c_str(), static_cast<int>(typed.size()), 1);
+    in_background(keys_to("Open", "ctrl+v Return"));
+  } else {
+    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus; sleep 0.4; "
+                  "xdotool type --delay 80 '" + typed + "'; xdotool key Return");
+  }
+  Fl::add_timeout(20.0, give_up);
+  const int result = gui_file_dialog(path);
+  Fl::remove_timeout(give_up);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(path), filled(t.expected));
+  EXPECT_EQ(current_directory(), cwd_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FullAndRelative, FileDialogTypedName,
+    ::testing::Values(TypedName{"FullPathTyped", "@/clip.avi", false, "@/clip.avi"},
+                      TypedName{"FullPathPasted", "@/clip.avi", true, "@/clip.avi"},
+                      TypedName{"HomeFolderTyped", "~/clip.avi", false, "@/clip.avi"},
+                      TypedName{"HomeFolderPasted", "~/clip.avi", true, "@/clip.avi"},
+                      TypedName{"RelativeNameTyped", "sub/clip.avi", false, "%/sub/clip.avi"}),
+    [](const ::testing::TestParamInfo<TypedName>& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialog, CancelLeavesTheBuffer) {
   char path[GUI_PATH_SIZE] = {0};

@@ -1,10 +1,18 @@
-// A request to end the loop, made from a signal handler, reaches a loop that waits for events.
+// A request to end the loop, made from a signal handler, reaches a loop that waits for events
+// and every dialog that waits for the user.
 #include "tests/platform/gui/display/display_fixture.h"
 
+#include "platform/gui/gui_fltk_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -59,6 +67,193 @@ TEST_F(LoopEndRequest, ARequestFromAnotherThreadWakesTheLoop) {
   });
   EXPECT_EQ(gui_main_loop(), 0);
   sender.join();
+}
+
+
+// A termination signal while a dialog waits for the user: the dialog closes as cancelled, and
+// every dialog after it in the same callback returns at once, until a main loop has ended.
+class EndWhileADialogWaits : public DisplayGui {
+ protected:
+  void SetUp() override {
+    DisplayGui::SetUp();
+    struct sigaction action = {};
+    action.sa_handler = end_loop_on_signal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &before_), 0);
+    char pattern[] = "/tmp/talmora_end_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/new.tif").c_str());
+    rmdir(dir_.c_str());
+    sigaction(SIGUSR1, &before_, nullptr);
+    DisplayGui::TearDown();
+  }
+  // Sends the signal from another process once the shell command has seen the dialog.
+  static void signal_after(const std::string& seen) {
+    in_background(seen + " && kill -USR1 " + std::to_string(getpid()));
+  }
+  static std::string window_shown(const std::string& title) {
+    return "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null";
+  }
+  // A dialog that is opened after the request must not wait: if one does, this notes it and
+  // takes every window away again, so that the test fails instead of hanging.
+  static void watchdog(void*) {
+    waited_ = true;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::first_window()) w->hide();
+    Fl::repeat_timeout(1.0, watchdog);
+  }
+  template <class Dialog> static int at_once(Dialog dialog) {
+    waited_ = false;
+    Fl::add_timeout(3.0, watchdog);
+    const int result = dialog();
+    Fl::remove_timeout(watchdog);
+    return result;
+  }
+  // The request is taken by the next main loop: then dialogs wait for the user again.
+  static void end_and_take_the_request() {
+    EXPECT_TRUE(gui_loop_end_requested());
+    gui_main_loop();
+    EXPECT_FALSE(gui_loop_end_requested());
+  }
+  static bool waited_;
+  struct sigaction before_ = {};
+  std::string dir_;
+};
+bool EndWhileADialogWaits::waited_ = false;
+
+TEST_F(EndWhileADialogWaits, TheMessageBoxCloses) {
+  signal_after(window_shown("Error!"));
+  gui_show_message("Error!", "No Capture Device available!");
+  EXPECT_EQ(Fl::first_window(), nullptr) << "the message box is still there";
+  at_once([] {
+    gui_show_message("Message", "Video file closed.");
+    return 0;
+  });
+  EXPECT_FALSE(waited_) << "a message box waited after the request";
+  end_and_take_the_request();
+}
+
+TEST_F(EndWhileADialogWaits, TheListDialogIsCancelled) {
+  const char* items[] = {"TIFF", "GIF", "AVI"};
+  signal_after(window_shown("Format Selection"));
+  EXPECT_EQ(gui_list_dialog(1, "Format Selection", 3, items, 2, 20, 10, nullptr), GUI_CANCEL);
+  EXPECT_EQ(at_once([&] { return gui_list_dialog(1, "Format Selection", 3, items, 1, 20, 10, nullptr); }),
+            GUI_CANCEL);
+  EXPECT_FALSE(waited_) << "a list dialog waited after the request";
+  end_and_take_the_request();
+  // And then the list waits for its answer again.
+  in_background(window_shown("Format Selection") + " && xdotool search --onlyvisible --name "
+                "'^Format Selection$' windowfocus && sleep 0.4 && xdotool key Return");
+  EXPECT_EQ(gui_list_dialog(1, "Format Selection", 3, items, 3, 20, 10, nullptr), 2);
+}
+
+TEST_F(EndWhileADialogWaits, TheFileDialogIsCancelledAndItsBufferKept) {
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string before = path;
+  signal_after(window_shown("Open"));
+  EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
+  EXPECT_EQ(std::string(path), before);
+  EXPECT_EQ(at_once([&] { return gui_file_dialog(path); }), GUI_CANCEL);
+  EXPECT_FALSE(waited_) << "a file dialog waited after the request";
+  EXPECT_EQ(std::string(path), before);
+  end_and_take_the_request();
+}
+
+// The file dialog's own question ("Create the file?") is a loop of the toolkit's.
+TEST_F(EndWhileADialogWaits, TheFileDialogsQuestionIsCancelled) {
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string before = path;
+  // The question is a window titled "Open" too: the signal goes once another one is shown.
+  in_background(window_shown("Open") + " && chooser=$(xdotool search --onlyvisible --name '^Open$') && "
+                "xdotool windowfocus $chooser && sleep 0.4 && xdotool type --delay 60 new.tif && "
+                "xdotool key Return && for i in $(seq 200); do "
+                "now=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1); "
+                "if [ -n \"$now\" ] && [ \"$now\" != \"$chooser\" ]; then kill -USR1 " +
+                std::to_string(getpid()) + "; break; fi; sleep 0.1; done");
+  EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
+  EXPECT_EQ(std::string(path), before) << "the file was taken as chosen";
+  EXPECT_EQ(Fl::first_window(), nullptr) << "the question is still there";
+  end_and_take_the_request();
+}
+
+// A modal dialog of the program's own (a device's settings) runs a main loop inside a callback
+// of the main loop; the request ends both, and a dialog the callback opens afterwards does not
+// wait.
+struct Nested {
+  GuiElement* settings = nullptr;
+  bool inner_returned = false;
+  int file_result = 0;
+  bool outer_running = false;
+};
+Nested g_nested;
+
+void open_settings(void*) {
+  gui_show_dialog_at(g_nested.settings, -1, -1);
+  gui_main_loop();
+  g_nested.inner_returned = true;
+  g_nested.outer_running = !gui_loop_end_requested();
+  char path[GUI_PATH_SIZE] = "/tmp/*.*";
+  g_nested.file_result = gui_file_dialog(path);
+}
+
+TEST_F(EndWhileADialogWaits, AModalDialogsOwnLoopEndsAndSoDoesTheMainLoop) {
+  g_nested = Nested{};
+  GuiElement* main_window = gui_create_dialog(gui_create_label("main"));
+  g_nested.settings = gui_create_dialog(gui_create_label("brightness"));
+  gui_set_attribute(g_nested.settings, "TITLE", "Source");
+  show(main_window, 20, 20);
+  gui_register_callback(GUI_IDLE_NAME, nullptr);
+  Fl::add_timeout(0.1, open_settings);
+  signal_after(window_shown("Source"));
+  waited_ = false;
+  Fl::add_timeout(20.0, watchdog);
+  EXPECT_EQ(gui_main_loop(), 0);
+  Fl::remove_timeout(watchdog);
+  EXPECT_FALSE(waited_) << "the loops did not end";
+  EXPECT_TRUE(g_nested.inner_returned);
+  EXPECT_FALSE(g_nested.outer_running) << "the inner loop took the request for itself";
+  EXPECT_EQ(g_nested.file_result, GUI_CANCEL);
+  EXPECT_FALSE(gui_loop_end_requested());
+}
+
+// A pull-down menu runs the toolkit's own loop while it is open, with the pointer grabbed.
+bool g_menu_item_chosen = false;
+int note_menu_item(GuiElement*) {
+  g_menu_item_chosen = true;
+  return GUI_CONTINUE;
+}
+
+void signal_when_menu_open(void*) {
+  if (Fl::grab()) {
+    raise(SIGUSR1);
+  } else {
+    Fl::repeat_timeout(0.05, signal_when_menu_open);
+  }
+}
+
+TEST_F(EndWhileADialogWaits, AnOpenMenuClosesChoosingNothing) {
+  g_menu_item_chosen = false;
+  gui_register_callback("item_cb", note_menu_item);
+  gui_set_handle("end_menu", gui_create_menu(gui_create_submenu(
+                                 "File", gui_create_menu(gui_create_menu_item("One", "item_cb")))));
+  GuiElement* dialog = gui_create_dialog(gui_create_label("body"));
+  gui_set_attribute(dialog, "MENU", "end_menu");
+  gui_set_attribute(dialog, "RASTERSIZE", "200x100");
+  show(dialog, 30, 30);
+  Fl_Window* window = dialog->native_dialog->window;
+  gui_register_callback(GUI_IDLE_NAME, nullptr);
+  Fl::add_timeout(0.05, signal_when_menu_open);
+  xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
+          " click 1");
+  EXPECT_EQ(gui_main_loop(), 0);
+  Fl::remove_timeout(signal_when_menu_open);
+  EXPECT_EQ(Fl::grab(), nullptr) << "the menu is still open";
+  EXPECT_FALSE(g_menu_item_chosen);
+  EXPECT_FALSE(gui_loop_end_requested());
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// A termination signal that comes while the program waits in a dialog: the dialog closes as
+// cancelled and the program ends as "Exit" does, its recording finished and readable whole.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/app_session.h"
+#include "tests/e2e/test_dir.h"
+
+namespace {
+
+void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// A visible window with exactly this title other than `other`, waited for; 0 if none came.
+Window visible_window(const std::string& title, Window other = 0, double seconds = 15) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    std::istringstream ids(shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+      Window w = Window(std::strtoul(id.c_str(), nullptr, 10));
+      if (w != 0 && w != other) return w;
+    }
+    pause_s(0.1);
+  } while (std::chrono::steady_clock::now() < until);
+  return 0;
+}
+
+// The program's question or message box with this title answered with Return.
+bool answer_box(const std::string& title) {
+  Window box = visible_window(title);
+  if (box == 0) return false;
+  shell("xdotool windowfocus --sync " + std::to_string(box) + " key Return");
+  pause_s(0.3);
+  return true;
+}
+
+// Pull-down menus are the windows that the window manager does not place.
+int open_popups() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return -1;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  int popups = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+        popups++;
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return popups;
+}
+
+long file_size(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// Waits until the recording holds more than one 320 x 240 colour frame.
+bool recording_grows(const std::string& path) {
+  for (int tries = 0; tries < 200; tries++) {
+    if (file_size(path) > 2L * 320 * 240 * 3) return true;
+    pause_s(0.1);
+  }
+  return false;
+}
+
+struct Completeness {
+  int frames_in_header = -1;
+  int frames_decoded = -2;
+  std::string errors;
+};
+
+Completeness probe(const std::string& path) {
+  Completeness c;
+  std::istringstream(shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                           "stream=nb_frames,nb_read_frames -of default=nw=1:nk=1 '" + path + "'")) >>
+      c.frames_in_header >> c.frames_decoded;
+  c.errors = shell("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+  return c;
+}
+
+void expect_complete(const std::string& path) {
+  Completeness c = probe(path);
+  EXPECT_GT(c.frames_in_header, 0) << path << ": no frame count in the header";
+  EXPECT_EQ(c.frames_decoded, c.frames_in_header) << path << ": the count and the frames differ";
+  EXPECT_EQ(c.errors, "") << path;
+}
+
+// How the dialog (or the pull-down menu, which waits for the user too) is brought up once the
+// left view is being recorded; true when it is open.
+struct DialogCase {
+  const char* name;
+  std::function<bool(AppSession&, const std::string& dir)> open;
+  bool right_recorded;  // the case records the right view whole before its dialog opens
+};
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
+
+class EndDuringDialog : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(EndDuringDialog, TheSignalClosesItAndTheRecordingIsFinished) {
+  TestDir dir;
+  shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir.path + "/markers.avi");
+  AppSession app(dir.path);
+  ASSERT_TRUE(app.started()) << "no window titled Talmora";
+  app.menu("Capture", 1);  // "Open Input Video File..."
+  app.answer_file("markers.avi");
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("left.avi");
+  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);  // "AVI"
+  const std::string left = dir.path + "/left.avi";
+  ASSERT_TRUE(recording_grows(left)) << "the left view is not being recorded";
+
+  ASSERT_TRUE(GetParam().open(app, dir.path)) << "the dialog did not open";
+  app.signal(SIGTERM);
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(20, &code)) << "the program still waits in the dialog";
+  EXPECT_EQ(code, 0);
+  expect_complete(left);
+  const std::string right = dir.path + "/right.avi";
+  if (GetParam().right_recorded) {
+    expect_complete(right);
+  } else {
+    EXPECT_EQ(file_size(right), -1) << "the cancelled dialog made a file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, EndDuringDialog,
+    ::testing::Values(
+        DialogCase{"OpenMenu",
+                   [](AppSession& app, const std::string&) {
+                     const int before = open_popups();
+                     shell("xdotool mousemove --window " + std::to_string(app.window()) +
+                           " 20 12 click 1");  // the "File" title
+                     for (int tries = 0; tries < 100; tries++) {
+                       if (open_popups() > before) return true;
+                       pause_s(0.1);
+                     }
+                     return false;
+                   },
+                   false},
+        DialogCase{"FileDialog",
+                   [](AppSession& app, const std::string&) {
+                     app.menu("File", 2);  // "Save Right Video..."
+                     return visible_window("Open") != 0;
+                   },
+                   false},
+        DialogCase{"FileDialogsQuestion",
+                   [](AppSession& app, const std::string&) {
+                     app.menu("File", 2);
+                     Window chooser = visible_window("Open");
+                     if (chooser == 0) return false;
+                     shell("xdotool windowfocus --sync " + std::to_string(chooser) +
+                           " key End type --delay 20 right.avi");
+                     shell("xdotool key Return");
+                     return visible_window("Open", chooser) != 0;  // "Create the file?"
+                   },
+                   false},
+        DialogCase{"ListDialog",
+                   [](AppSession& app, const std::string&) {
+                     app.menu("File", 2);
+                     app.answer_file("right.avi");
+                     if (!answer_box("Open")) return false;
+                     return visible_window("Format Selection") != 0;
+                   },
+                   false},
+        DialogCase{"MessageBox",
+                   [](AppSession& app, const std::string& dir) {
+                     app.menu("File", 2);
+                     app.answer_file("right.avi");
+                     if (!answer_box("Open")) return false;
+                     app.answer_list(2);  // "AVI"
+                     if (!recording_grows(dir + "/right.avi")) return false;
+                     app.menu("File", 2);  // stops it: "Video file closed."
+                     return visible_window("Message") != 0;
+                   },
+                   true}),
+    [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
