@@ -29,6 +29,10 @@ int menu_title_x(const char* title) {
 }
 constexpr int kMenuBarY = 12;
 
+std::string window_name(Window w) {
+  return command_output("xdotool getwindowname " + std::to_string(w) + " | tr -d '\\n'");
+}
+
 }  // namespace
 
 std::string shell(const std::string& command) { return command_output(command); }
@@ -45,10 +49,14 @@ AppSession::AppSession(const std::string& dir) {
     execl(TALMORA_PROGRAM, TALMORA_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Without a camera the program says so before its window opens.
-  Window box = wait_window("Error!", 10);
-  if (box != 0) focus_key(box, "Return");
-  window_ = wait_window("Talmora", 10);
+  // Without a camera the program says so before its window opens; with one the window opens
+  // at once.
+  Window first = wait_window("(Error!|Talmora)", 10);
+  if (first != 0 && window_name(first) == "Error!") {
+    focus_key(first, "Return");
+    first = wait_window("Talmora", 10);
+  }
+  window_ = first;
   pause_ms(500);  // the first exposures
 }
 
@@ -79,7 +87,7 @@ void AppSession::focus_key(Window w, const std::string& keys) {
 }
 
 std::string AppSession::title() {
-  return shell("xdotool getwindowname " + std::to_string(window_) + " | tr -d '\\n'");
+  return window_name(window_);
 }
 
 void AppSession::menu(const char* title, int entry) {
