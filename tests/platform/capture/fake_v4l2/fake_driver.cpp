@@ -613,13 +613,27 @@ int fake_close(int fd) {
   return FAKE_REAL(close)(fd);
 }
 
+// The node behind an open file, or null with errno set as the kernel would: EBADF for a file
+// that is not one of the fake's, ENODEV once its camera is unplugged.
+Node* live_node(State& s, int fd) {
+  auto f = s.files.find(fd);
+  if (f == s.files.end()) {
+    errno = EBADF;
+    return nullptr;
+  }
+  if (f->second.node->gone) {
+    errno = ENODEV;
+    return nullptr;
+  }
+  return f->second.node;
+}
+
 int fake_ioctl(int fd, unsigned long request, void* arg) {
   State& s = state();
   std::unique_lock<std::mutex> hold(s.lock);
-  auto f = s.files.find(fd);
-  if (f == s.files.end()) return fake_fail(EBADF);
-  Node& n = *f->second.node;
-  if (n.gone) return fake_fail(ENODEV);
+  Node* node = live_node(s, fd);
+  if (!node) return -1;
+  Node& n = *node;
   if (!arg) return fake_fail(EFAULT);
   return n.metadata ? metadata_ioctl(s, n, request, arg) : camera_ioctl(s, n, fd, request, arg, hold);
 }
@@ -627,10 +641,9 @@ int fake_ioctl(int fd, unsigned long request, void* arg) {
 ssize_t fake_read(int fd, void* buffer, size_t count) {
   State& s = state();
   std::unique_lock<std::mutex> hold(s.lock);
-  auto f = s.files.find(fd);
-  if (f == s.files.end()) return fake_fail(EBADF);
-  Node& n = *f->second.node;
-  if (n.gone) return fake_fail(ENODEV);
+  Node* node = live_node(s, fd);
+  if (!node) return -1;
+  Node& n = *node;
   if (n.metadata || !s.model.readwrite) return fake_fail(EINVAL);
   if (n.other_program || n.owner >= 0 || (n.reader >= 0 && n.reader != fd)) return fake_fail(EBUSY);
   if (s.faults.interrupts && ++s.reads % 4 == 0) return fake_fail(EINTR);
@@ -655,10 +668,9 @@ ssize_t fake_read(int fd, void* buffer, size_t count) {
 void* fake_mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   State& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
-  auto f = s.files.find(fd);
-  if (f == s.files.end()) return (errno = EBADF, MAP_FAILED);
-  Node& n = *f->second.node;
-  if (n.gone) return (errno = ENODEV, MAP_FAILED);
+  Node* node = live_node(s, fd);
+  if (!node) return MAP_FAILED;
+  Node& n = *node;
   if (!(flags & MAP_SHARED)) return (errno = EINVAL, MAP_FAILED);
   for (unsigned i = 0; i < n.buffers.size(); i++) {
     if (n.buffers[i].offset != size_t(offset) || length > n.buffer_size) continue;
