@@ -26,10 +26,12 @@ bool app_take_video_frame(AppData* app) {
   int file_color_mode = 0;
   img_file_read_info(app->videoin, app->frame_index, &width, &height, &file_color_mode, nullptr);
   if (width != app->gray_image->width || height != app->gray_image->height) return false;
-  img_file_read_data(app->videoin, app->rgb_buffer, 1, IMG_PACKED);
+  const bool pixels_read = img_file_read_data(app->videoin, app->rgb_buffer, 1, IMG_PACKED) == IMG_ERR_NONE;
   app->frame_index++;
   int space = file_color_mode & 0xFF;
-  if (space == IMG_MAP || space == IMG_GRAY || space == IMG_BINARY) {
+  // Pixels that could not be read leave the previous frame, already expanded to RGB, in the
+  // buffer: expanding it again would smear it.
+  if (pixels_read && (space == IMG_MAP || space == IMG_GRAY || space == IMG_BINARY)) {
     std::uint32_t palette[256];
     int palette_count = 0;
     img_file_get_palette(app->videoin, palette, &palette_count);

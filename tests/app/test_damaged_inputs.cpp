@@ -1,6 +1,7 @@
 // Input videos that are damaged or change while they play: a file cut off inside its last
 // image plays the images before it in a loop, and a snapshot saved over the playing file
 // is read safely at the next frame.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -102,7 +103,7 @@ TEST_F(DamagedInputs, SnapshotSavedOverThePlayingFile) {
   for (const char* format : {"PNG", "JPEG", "TIFF"}) {
     SCOPED_TRACE(format);
     const std::string path = dir + "/input." + format;
-    std::vector<FixtureFrame> frames = {gray_frame(320, 240, 100)};
+    std::vector<FixtureFrame> frames = {noise_frame(320, 240, 100)};
     if (std::string(format) == "TIFF")
       for (unsigned char level : {20, 30, 40}) frames.push_back(noise_frame(320, 240, level));
     write_frames(path, format, frames);
@@ -111,9 +112,13 @@ TEST_F(DamagedInputs, SnapshotSavedOverThePlayingFile) {
     run_frames(1);
     save_as("Save Left Image...", path, format);
     EXPECT_TRUE(take_messages().empty());
+    const std::vector<unsigned char> before(app()->rgb_buffer, app()->rgb_buffer + 320 * 240 * 3);
     run_frames(6);
     EXPECT_TRUE(take_messages().empty());
     EXPECT_TRUE(frame_loop_installed());
+    // PNG and JPEG refuse the changed file: the frame before it stays as it was.
+    if (std::string(format) != "TIFF")
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), app()->rgb_buffer)) << "the last frame changed";
 
     int error = 0;
     ImageFile* snapshot = img_file_open(path.c_str(), &error);

@@ -1,6 +1,7 @@
 // A new user's first session with the real program: the sample video opened from the menu,
 // the three switches on, a few seconds of the left view recorded, a snapshot saved, "Exit".
-// The files are then checked as a user's other tools would read them.
+// The files are then checked as a user's other tools would read them. Also a snapshot saved
+// over the very file that plays.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -168,6 +169,44 @@ TEST(NewUserSession, OpensTheSampleProcessesRecordsSnapsAndExits) {
   std::vector<Frame> snapshot = decode_all(png);
   ASSERT_EQ(snapshot.size(), 1u);
   EXPECT_GE(index_of(sample, snapshot[0]), 0) << "the snapshot is not a frame of the sample";
+}
+
+// A grey PNG plays as the input; "Save Left Image..." as PNG over that same file replaces it
+// with a colour image of the same size while it is open. The program goes on playing (the
+// frames it can no longer read show the last one again), "Exit" ends it normally, and the
+// file is the whole snapshot.
+TEST(NewUserSession, SnapshotSavedOverThePlayingImage) {
+  const int png_item = format_item("PNG");
+  ASSERT_GE(png_item, 0);
+  TestDir dir;
+  const std::string input = dir.path + "/input.png";
+  shell("convert -size 320x240 gradient:black-white -colorspace Gray -depth 8 '" + input + "'");
+  ASSERT_EQ(probe_field(input, "stream=pix_fmt"), "gray") << "no grey input made";
+  AppSession app(dir.path);
+  ASSERT_TRUE(app.started()) << "no window titled Talmora";
+  app.menu("Capture", 1);  // "Open Input Video File..."
+  app.answer_file("input.png");
+  pause_s(0.5);
+
+  app.menu("File", 3);  // "Save Left Image..."
+  app.answer_file("input.png");
+  app.answer_list(png_item);
+  pause_s(2.0);
+  int code = -2;
+  ASSERT_FALSE(app.wait_exit(0, &code)) << "the program ended after the snapshot, code " << code;
+  const std::vector<Window> views = app.views();
+  ASSERT_EQ(views.size(), 2u);
+  const Frame left = app.view_pixels(views[0], kWidth, kHeight);
+  ASSERT_EQ(left.size(), kFrameBytes);
+  // The gradient runs from black at the top to white at the bottom (the view's first row).
+  EXPECT_EQ(left[3 * (kWidth / 2)], 255) << "the view no longer shows the gradient";
+  EXPECT_EQ(left[3 * (kFrameBytes / 3 - kWidth / 2)], 0) << "the view no longer shows the gradient";
+
+  app.menu("File", 5);  // "Exit"
+  ASSERT_TRUE(app.wait_exit(10, &code)) << "\"Exit\" did not end the program";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(probe_field(input, "stream=codec_name,width,height,pix_fmt"), "png\n320\n240\nrgb24");
+  EXPECT_EQ(shell("ffmpeg -v error -i '" + input + "' -f null - 2>&1"), "");
 }
 
 }  // namespace
