@@ -13,12 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(int ms) { pause_s(ms / 1000.0); }
 
 // Where the menu bar draws each title, from the window's left edge, in the default font.
 int menu_title_x(const char* title) {
@@ -37,6 +38,43 @@ std::string window_name(Window w) {
 
 std::string shell(const std::string& command) { return command_output(command); }
 
+void pause_s(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+Window wait_window(const std::string& title, double seconds, bool visible_only, Window other) {
+  const std::string search = visible_only ? "xdotool search --onlyvisible --name '^" : "xdotool search --name '^";
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    std::istringstream ids(shell(search + title + "$' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+      Window w = Window(std::strtoul(id.c_str(), nullptr, 10));
+      if (w != 0 && w != other) return w;
+    }
+    pause_ms(100);
+  } while (std::chrono::steady_clock::now() < until);
+  return 0;
+}
+
+void press_keys(Window w, const std::string& keys) {
+  shell("xdotool windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys);
+  pause_ms(300);
+}
+
+bool answer_box(const std::string& title) {
+  Window box = wait_window(title, 15, true);
+  if (box == 0) return false;
+  press_keys(box, "Return");
+  return true;
+}
+
+bool answer_list(const std::string& title, int item) {
+  Window list = wait_window(title);
+  if (list == 0) return false;
+  std::string keys;
+  for (int i = 0; i < item; i++) keys += "Down ";
+  press_keys(list, keys + "Return");
+  return true;
+}
+
 AppSession::AppSession(const std::string& dir) {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return;
@@ -53,7 +91,7 @@ AppSession::AppSession(const std::string& dir) {
   // at once.
   Window first = wait_window("(Error!|Talmora)", 10);
   if (first != 0 && window_name(first) == "Error!") {
-    focus_key(first, "Return");
+    press_keys(first, "Return");
     first = wait_window("Talmora", 10);
   }
   window_ = first;
@@ -69,21 +107,6 @@ AppSession::~AppSession() {
     }
   }
   if (display_ != nullptr) XCloseDisplay(display_);
-}
-
-Window AppSession::wait_window(const char* title, double seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    std::string found = shell(std::string("xdotool search --name '^") + title + "$' 2>/dev/null");
-    if (!found.empty()) return Window(std::strtoul(found.c_str(), nullptr, 10));
-    pause_ms(100);
-  } while (std::chrono::steady_clock::now() < until);
-  return 0;
-}
-
-void AppSession::focus_key(Window w, const std::string& keys) {
-  shell("xdotool windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys);
-  pause_ms(200);
 }
 
 std::string AppSession::title() {
@@ -107,15 +130,11 @@ void AppSession::answer_file(const std::string& name) {
   // The chooser's name field starts with the current directory, the program's own.
   shell("xdotool windowfocus --sync " + std::to_string(chooser) + " key End type --delay 20 '" +
         name + "'");
-  focus_key(chooser, "Return");
+  press_keys(chooser, "Return");
 }
 
 void AppSession::answer_list(int item) {
-  Window list = wait_window("Format Selection", 10);
-  if (list == 0) throw std::runtime_error("no list dialog");
-  std::string keys;
-  for (int i = 0; i < item; i++) keys += "Down ";
-  focus_key(list, keys + "Return");
+  if (!::answer_list("Format Selection", item)) throw std::runtime_error("no list dialog");
 }
 
 std::vector<Window> AppSession::views() {

@@ -10,6 +10,19 @@
 
 // Runs a shell command and gives its standard output.
 std::string shell(const std::string& command);
+void pause_s(double seconds);
+
+// A window with exactly this title (only a shown one when visible_only) other than `other`,
+// waited for; 0 if none came.
+Window wait_window(const std::string& title, double seconds = 15, bool visible_only = false,
+                   Window other = 0);
+// Focuses the window and types the keys (xdotool key names) into it.
+void press_keys(Window w, const std::string& keys);
+// A message box or question of the program answered with Return (its only button, or
+// "Yes"); false if none came.
+bool answer_box(const std::string& title);
+// Picks an item (0-based) of the list dialog with this title; false if none came.
+bool answer_list(const std::string& title, int item);
 
 class AppSession {
  public:
@@ -41,9 +54,6 @@ class AppSession {
   bool wait_exit(double seconds, int* exit_code);
 
  private:
-  Window wait_window(const char* title, double seconds);
-  void focus_key(Window w, const std::string& keys);
-
   Display* display_ = nullptr;
   pid_t pid_ = -1;
   Window window_ = 0;

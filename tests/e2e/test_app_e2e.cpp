@@ -21,8 +21,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kFrameBytes = kWidth * kHeight * 3;
 
-void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
 // Frames top row first, packed R, G, B, written as an uncompressed AVI by ffmpeg; its name
 // in dir.
 std::string write_video(const std::string& dir, const std::vector<std::vector<unsigned char>>& frames) {

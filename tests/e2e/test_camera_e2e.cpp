@@ -22,34 +22,6 @@ constexpr int kHeight = 240;
 
 using Clock = std::chrono::steady_clock;
 
-void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-// The window with that title, waited for; 0 when none comes.
-unsigned long window_titled(const std::string& title, double seconds = 10) {
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    const std::string found = shell("xdotool search --name '^" + title + "$' 2>/dev/null");
-    if (!found.empty()) return std::strtoul(found.c_str(), nullptr, 10);
-    pause_s(0.1);
-  } while (Clock::now() < until);
-  return 0;
-}
-
-void press(unsigned long window, const std::string& keys) {
-  shell("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 60 " + keys);
-  pause_s(0.3);
-}
-
-// Picks entry item (0-based) of the list dialog with that title.
-bool choose(const std::string& title, int item) {
-  const unsigned long list = window_titled(title);
-  if (list == 0) return false;
-  std::string keys;
-  for (int i = 0; i < item; i++) keys += "Down ";
-  press(list, keys + "Return");
-  return true;
-}
-
 // Clicks the "OK" button in the lower right corner of a settings dialog.
 void click_ok(unsigned long dialog) {
   std::istringstream size(shell("xdotool getwindowgeometry --shell " + std::to_string(dialog)));
@@ -97,14 +69,6 @@ Recording read_recording(const std::string& path) {
   return r;
 }
 
-// Dismisses the message box ("Video file closed.", an error) that the program shows.
-bool dismiss(const std::string& title) {
-  const unsigned long box = window_titled(title);
-  if (box == 0) return false;
-  press(box, "Return");
-  return true;
-}
-
 TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
   TestDir test_dir;
   setenv("FAKE_V4L2_MODEL", "uvc", 1);
@@ -128,7 +92,7 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
 
   app.menu("Capture", 4);  // "Start/Stop": stops, and closes the recording
   const double live_seconds = std::chrono::duration<double>(Clock::now() - live_since).count();
-  EXPECT_TRUE(dismiss("Message")) << "no \"Video file closed.\"";
+  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
   const Recording r = read_recording(test_dir.path + "/live.avi");
   EXPECT_GT(r.frames_in_header, 0);
   EXPECT_EQ(r.frames_decoded, r.frames_in_header);
@@ -142,14 +106,14 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
   EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0) << "the recording is not the picture";
 
   app.menu("Capture", 3);  // "Configure Device..."
-  ASSERT_TRUE(choose("Configuration Dialog Selection", 0));  // "Format..."
-  ASSERT_TRUE(choose("Format Selection", 1));                // "320 x 240 YUYV"
+  ASSERT_TRUE(answer_list("Configuration Dialog Selection", 0));  // "Format..."
+  ASSERT_TRUE(answer_list("Format Selection", 1));                // "320 x 240 YUYV"
   app.menu("Capture", 3);
-  ASSERT_TRUE(choose("Configuration Dialog Selection", 1));  // "Source..."
-  const unsigned long source = window_titled("Source");
+  ASSERT_TRUE(answer_list("Configuration Dialog Selection", 1));  // "Source..."
+  const unsigned long source = wait_window("Source");
   ASSERT_NE(source, 0u) << "no Source dialog";
   click_ok(source);
-  EXPECT_EQ(window_titled("Source", 2), 0u) << "the Source dialog stayed open";
+  EXPECT_EQ(wait_window("Source", 2), 0u) << "the Source dialog stayed open";
 
   app.menu("Capture", 4);  // live again
   pause_s(1.5);
@@ -171,11 +135,11 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
   app.menu("Capture", 2);  // "Connect Input Device..."
   // "Could not change live state!": the camera is connected, only its start failed, so its
   // configuration dialogs are still there to choose from.
-  EXPECT_TRUE(dismiss("Error!"));
+  EXPECT_TRUE(answer_box("Error!"));
   app.menu("Capture", 3);
-  const unsigned long list = window_titled("Configuration Dialog Selection");
+  const unsigned long list = wait_window("Configuration Dialog Selection");
   EXPECT_NE(list, 0u) << "the camera is not connected";
-  if (list != 0) press(list, "Escape");
+  if (list != 0) press_keys(list, "Escape");
   app.close_box();
   int code = -2;
   ASSERT_TRUE(app.wait_exit(10, &code));

@@ -19,31 +19,6 @@
 
 namespace {
 
-void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-// A visible window with exactly this title other than `other`, waited for; 0 if none came.
-Window visible_window(const std::string& title, Window other = 0, double seconds = 15) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    std::istringstream ids(shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-    for (std::string id; std::getline(ids, id);) {
-      Window w = Window(std::strtoul(id.c_str(), nullptr, 10));
-      if (w != 0 && w != other) return w;
-    }
-    pause_s(0.1);
-  } while (std::chrono::steady_clock::now() < until);
-  return 0;
-}
-
-// The program's question or message box with this title answered with Return.
-bool answer_box(const std::string& title) {
-  Window box = visible_window(title);
-  if (box == 0) return false;
-  shell("xdotool windowfocus --sync " + std::to_string(box) + " key Return");
-  pause_s(0.3);
-  return true;
-}
-
 // Pull-down menus are the windows that the window manager does not place.
 int open_popups() {
   Display* d = XOpenDisplay(nullptr);
@@ -157,18 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"FileDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);  // "Save Right Video..."
-                     return visible_window("Open") != 0;
+                     return wait_window("Open", 15, true) != 0;
                    },
                    false},
         DialogCase{"FileDialogsQuestion",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);
-                     Window chooser = visible_window("Open");
+                     Window chooser = wait_window("Open", 15, true);
                      if (chooser == 0) return false;
                      shell("xdotool windowfocus --sync " + std::to_string(chooser) +
                            " key End type --delay 20 right.avi");
                      shell("xdotool key Return");
-                     return visible_window("Open", chooser) != 0;  // "Create the file?"
+                     return wait_window("Open", 15, true, chooser) != 0;  // "Create the file?"
                    },
                    false},
         DialogCase{"ListDialog",
@@ -176,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      app.menu("File", 2);
                      app.answer_file("right.avi");
                      if (!answer_box("Open")) return false;
-                     return visible_window("Format Selection") != 0;
+                     return wait_window("Format Selection", 15, true) != 0;
                    },
                    false},
         DialogCase{"MessageBox",
@@ -187,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                      app.answer_list(2);  // "AVI"
                      if (!recording_grows(dir + "/right.avi")) return false;
                      app.menu("File", 2);  // stops it: "Video file closed."
-                     return visible_window("Message") != 0;
+                     return wait_window("Message", 15, true) != 0;
                    },
                    true}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });

@@ -26,8 +26,6 @@ constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3;
 using Frame = std::vector<unsigned char>;  // packed R, G, B, top row first
 
-void pause_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
 // Every frame of a video or image file as ffmpeg decodes it.
 std::vector<Frame> decode_all(const std::string& path) {
   std::vector<Frame> frames;
@@ -62,22 +60,6 @@ int format_item(const char* name) {
   for (int i = 0; i < count; i++)
     if (std::string(names[i]) == name) return i;
   return -1;
-}
-
-// A message box or question of the program answered with Return (its only button, or "Yes");
-// false if none came.
-bool answer_box(const char* title) {
-  for (int tries = 0; tries < 50; tries++) {
-    std::string id = shell(std::string("xdotool search --onlyvisible --name '^") + title + "$' 2>/dev/null");
-    if (!id.empty()) {
-      shell("xdotool windowfocus --sync " + std::to_string(std::strtoul(id.c_str(), nullptr, 10)) +
-            " key Return");
-      pause_s(0.3);
-      return true;
-    }
-    pause_s(0.1);
-  }
-  return false;
 }
 
 bool saturated(const unsigned char* p) {
