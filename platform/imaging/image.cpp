@@ -5,6 +5,17 @@
 #include <cstring>
 #include <vector>
 
+void img_color_decode(unsigned char* red, unsigned char* green, unsigned char* blue,
+                      std::uint32_t color) {
+  if (red) *red = (unsigned char)(color >> 16);
+  if (green) *green = (unsigned char)(color >> 8);
+  if (blue) *blue = (unsigned char)color;
+}
+
+std::uint32_t img_color_encode(unsigned char red, unsigned char green, unsigned char blue) {
+  return (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | blue;
+}
+
 int img_data_type_size(int data_type) {
   switch (data_type) {
     case IMG_BYTE: return 1;

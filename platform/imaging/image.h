@@ -63,6 +63,11 @@ struct Image {
   int palette_count = 0;
 };
 
+// Palette entries: 0x00RRGGBB.
+void img_color_decode(unsigned char* red, unsigned char* green, unsigned char* blue,
+                      std::uint32_t color);
+std::uint32_t img_color_encode(unsigned char red, unsigned char green, unsigned char blue);
+
 // Bytes of one sample of a data type; 0 for an unknown type.
 int img_data_type_size(int data_type);
 // Number of planes of a colour space; 0 for an unknown one.

@@ -277,17 +277,6 @@ void img_file_get_palette(ImageFile* file, std::uint32_t* palette, int* count) {
   if (count) *count = file->palette_count;
 }
 
-void img_color_decode(unsigned char* red, unsigned char* green, unsigned char* blue,
-                      std::uint32_t color) {
-  if (red) *red = (unsigned char)(color >> 16);
-  if (green) *green = (unsigned char)(color >> 8);
-  if (blue) *blue = (unsigned char)color;
-}
-
-std::uint32_t img_color_encode(unsigned char red, unsigned char green, unsigned char blue) {
-  return (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | blue;
-}
-
 ImageFile* img_file_create(const char* path, const char* format, int* error) {
   int dummy;
   if (!error) error = &dummy;

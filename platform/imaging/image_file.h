@@ -39,10 +39,6 @@ int img_file_read_data(ImageFile* file, void* buffer, int bitmap, int flags);
 // The palette of the image read last (at most 256 entries of 0x00RRGGBB) and its count.
 void img_file_get_palette(ImageFile* file, std::uint32_t* palette, int* count);
 
-void img_color_decode(unsigned char* red, unsigned char* green, unsigned char* blue,
-                      std::uint32_t color);
-std::uint32_t img_color_encode(unsigned char red, unsigned char green, unsigned char blue);
-
 // Creates path (replacing an existing file) for writing in the format named exactly.
 // Null with *error set: 3 for an unknown format name, 1 when the file cannot be created.
 ImageFile* img_file_create(const char* path, const char* format, int* error);

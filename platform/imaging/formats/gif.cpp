@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../image_file.h"
+#include "../image.h"
 #include "library_codec.h"
 
 namespace {

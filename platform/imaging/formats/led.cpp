@@ -5,7 +5,7 @@
 // the grey ramp. Read back as a Map image with the palette of the file.
 #include <string>
 
-#include "../image_file.h"
+#include "../image.h"
 #include "codec_io.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image_file.h"
+#include "../image.h"
 #include "codec_io.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../image_file.h"
+#include "../image.h"
 #include "codec_io.h"
 
 namespace {
