@@ -55,13 +55,21 @@ bool write_seed(const std::string& path, const char* format, const Kind& k) {
   return ok;
 }
 
+std::string lower_case(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // <out>/<format name in lower case>, created when missing.
 std::string format_folder(const std::string& out, const char* format) {
-  std::string dir = format;
-  for (char& c : dir) c = char(std::tolower(static_cast<unsigned char>(c)));
-  dir = out + "/" + dir;
+  const std::string dir = out + "/" + lower_case(format);
   mkdir(dir.c_str(), 0755);
   return dir;
+}
+
+// Does the format's reader open its file again for the pixels (the build's list)?
+bool rereads_file(const char* format) {
+  return (std::string(",") + REREADING_READERS + ",").find("," + lower_case(format) + ",") != std::string::npos;
 }
 
 bool write_bytes(const std::string& path, const codec_samples::Bytes& bytes) {
@@ -117,9 +125,7 @@ int main(int argc, char** argv) {
     for (const Kind& k : kKinds)
       if (write_seed(dir + "/" + k.name, names[f], k)) seeds.push_back(dir + "/" + k.name);
     written += int(seeds.size());
-    // The formats that read the file again for its pixels.
-    for (const char* again : {"TIFF", "JPEG", "PNG"})
-      if (std::string(names[f]) == again) written += write_replaced_pairs(out, names[f], seeds);
+    if (rereads_file(names[f])) written += write_replaced_pairs(out, names[f], seeds);
   }
   for (const codec_samples::Sample& s : codec_samples::samples()) {
     std::string name = s.name;
