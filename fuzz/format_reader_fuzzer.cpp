@@ -45,7 +45,7 @@ void read_pixels(FormatReader& reader, const FormatImageInfo& info, std::vector<
       info.color_space == IMG_MAP || info.color_space == IMG_GRAY || info.color_space == IMG_BINARY;
   pixels->assign(size_t(info.width) * size_t(info.height) * (one_byte ? 1 : 3), 0);
   pixels->shrink_to_fit();  // so that the sanitizer sees a write past the header's size
-  reader.read_pixels(pixels->data());
+  reader.read_pixels(pixels->data(), pixels->size());
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ int img_file_read_data(ImageFile* file, void* buffer, int bitmap, int flags) {
   const size_t channels = one_byte ? 1 : 3;
   const size_t row = w * channels;
   file->decoded.resize(row * h);
-  const int err = file->reader->read_pixels(file->decoded.data());
+  const int err = file->reader->read_pixels(file->decoded.data(), file->decoded.size());
   if (err != IMG_ERR_NONE) return err;
 
   unsigned char* src = file->decoded.data();

@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "codec_io.h"
 #include "library_codec.h"
 
 namespace {
@@ -101,12 +102,13 @@ class AviReader : public FormatReader {
     } else {
       info->color_space = IMG_RGB;
     }
-    space_ = info->color_space;
+    header_ = *info;
     return IMG_ERR_NONE;
   }
 
-  int read_pixels(unsigned char* pixels) override {
+  int read_pixels(unsigned char* pixels, std::size_t size) override {
     if (current_ < 0) return IMG_ERR_ACCESS;
+    if (!codec::claim_pixels(pixels, size, header_)) return IMG_ERR_DATA;
     const int w = frame_->width, h = frame_->height;
     const AVPixelFormat f = AVPixelFormat(frame_->format);
     if (f == AV_PIX_FMT_PAL8 || f == AV_PIX_FMT_GRAY8) {
@@ -115,7 +117,7 @@ class AviReader : public FormatReader {
                     size_t(w));
       return IMG_ERR_NONE;
     }
-    const AVPixelFormat target = space_ == IMG_GRAY ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
+    const AVPixelFormat target = header_.color_space == IMG_GRAY ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24;
     sws_ = sws_getCachedContext(sws_, w, h, f, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
     if (!sws_) return IMG_ERR_DATA;
     uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
@@ -265,7 +267,7 @@ class AviReader : public FormatReader {
   bool flushing_ = false;
   int next_ = 0;      // index of the frame the decoder gives next; -1 unknown
   int current_ = -1;  // index of the frame in frame_
-  int space_ = IMG_RGB;
+  FormatImageInfo header_;  // what read_info gave for it
 };
 
 // Frames per second of every file written, as rate over scale.

@@ -52,6 +52,10 @@ std::size_t pixel_bytes(const FormatImageInfo& info) {
   return std::size_t(info.width) * std::size_t(info.height) * bytes;
 }
 
+unsigned char* claim_pixels(unsigned char* pixels, std::size_t size, const FormatImageInfo& image) {
+  return pixels && pixel_bytes(image) <= size ? pixels : nullptr;
+}
+
 bool same_header(const FormatImageInfo& a, const FormatImageInfo& b) {
   if (a.width != b.width || a.height != b.height || a.color_space != b.color_space || a.alpha != b.alpha ||
       a.data_type != b.data_type || a.palette_count != b.palette_count)
@@ -214,8 +218,8 @@ int CodecReader::read_info(int index, FormatImageInfo* info) {
   return IMG_ERR_NONE;
 }
 
-int CodecReader::read_pixels(unsigned char* pixels) {
-  if (current_ < 0 || !pixels) return IMG_ERR_DATA;
+int CodecReader::read_pixels(unsigned char* pixels, std::size_t size) {
+  if (current_ < 0 || !claim_pixels(pixels, size, info_)) return IMG_ERR_DATA;
   return decode(pixels);
 }
 

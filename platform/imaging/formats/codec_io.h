@@ -32,6 +32,10 @@ bool one_byte_per_pixel(int color_space);
 // Bytes of the pixels read_pixels gives.
 std::size_t pixel_bytes(const FormatImageInfo& info);
 
+// The buffer of size bytes when it holds the pixels of image, else null. Every reader
+// takes its buffer through this before it writes a pixel.
+unsigned char* claim_pixels(unsigned char* pixels, std::size_t size, const FormatImageInfo& image);
+
 // Do two headers describe the same image: size, kind and palette?
 bool same_header(const FormatImageInfo& a, const FormatImageInfo& b);
 
@@ -143,7 +147,7 @@ class CodecReader : public FormatReader {
  public:
   int image_count() override { return 1; }
   int read_info(int index, FormatImageInfo* info) override;
-  int read_pixels(unsigned char* pixels) override;
+  int read_pixels(unsigned char* pixels, std::size_t size) override;
   // Checks the file once it is loaded; by default the header of the first image.
   virtual int on_open();
 

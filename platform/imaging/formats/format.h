@@ -3,6 +3,7 @@
 // grey and black-and-white palettes, byte conversion, row order and packing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +31,9 @@ class FormatReader {
   // Decodes the image whose header was read last into pixels, top row first:
   // one byte per pixel for Map (index), Gray (level) and Binary (0 or 1),
   // packed R, G, B for every other colour space (converted from CMYK, Y'CbCr, ...).
-  // pixels holds width * height * (1 or 3) bytes.
-  virtual int read_pixels(unsigned char* pixels) = 0;
+  // pixels holds size bytes; when that is fewer than width * height * (1 or 3) of the
+  // header, or pixels is null, nothing is written and the result is IMG_ERR_DATA.
+  virtual int read_pixels(unsigned char* pixels, std::size_t size) = 0;
 };
 
 class FormatWriter {

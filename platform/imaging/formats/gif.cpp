@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../image.h"
+#include "codec_io.h"
 #include "library_codec.h"
 
 namespace {
@@ -89,11 +90,13 @@ class GifReader : public FormatReader {
       info->palette_count = n < 0 ? 0 : n;
     }
     current_ = index;
+    header_ = *info;
     return IMG_ERR_NONE;
   }
 
-  int read_pixels(unsigned char* pixels) override {
+  int read_pixels(unsigned char* pixels, std::size_t size) override {
     if (current_ < 0) return IMG_ERR_ACCESS;
+    if (!codec::claim_pixels(pixels, size, header_)) return IMG_ERR_DATA;
     MemoryStream stream{&data_, 0};
     GifCloser g{start(&stream, images_[size_t(current_)].offset)};
     if (!g.gif || DGifGetImageDesc(g.gif) != GIF_OK) return IMG_ERR_ACCESS;
@@ -164,6 +167,7 @@ class GifReader : public FormatReader {
   std::vector<unsigned char> data_;
   std::vector<ImageEntry> images_;
   int current_ = -1;
+  FormatImageInfo header_;  // what read_info gave for image current_
 };
 
 // giflib writes through our own stream, which we flush after each image.

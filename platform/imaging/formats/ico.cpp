@@ -93,7 +93,7 @@ class IcoReader : public codec::CodecReader {
     return IMG_ERR_NONE;
   }
   int decode(unsigned char* pixels) override {
-    if (png_) return png_->reader().read_pixels(pixels);
+    if (png_) return png_->reader().read_pixels(pixels, codec::pixel_bytes(info_));
     return codec::dib_decode(dib_, bytes.data() + entry_at_, entry_size_, dib_.header_end, pixels);
   }
 

@@ -38,16 +38,17 @@ int TwoPassReader::read_info(int index, FormatImageInfo* info) {
 }
 
 unsigned char* PixelDestination::claim(const FormatImageInfo& found) const {
-  return same_header(found, sized_for_) ? pixels_ : nullptr;
+  return same_header(found, sized_for_) ? claim_pixels(pixels_, size_, found) : nullptr;
 }
 
-int TwoPassReader::read_pixels(unsigned char* pixels) {
+int TwoPassReader::read_pixels(unsigned char* pixels, std::size_t size) {
+  if (!claim_pixels(pixels, size, info_)) return IMG_ERR_DATA;
   FileCloser f{std::fopen(path_.c_str(), "rb")};
   if (!f.f) return IMG_ERR_ACCESS;
   // The file may have changed since it was opened: one that no longer decodes, or
   // decodes to another image, cannot give the pixels the header promised.
   FormatImageInfo again;
-  const PixelDestination destination(pixels, info_);
+  const PixelDestination destination(pixels, size, info_);
   const int err = decode(f.f, &again, &destination);
   return err == IMG_ERR_FORMAT ? IMG_ERR_ACCESS : err;
 }

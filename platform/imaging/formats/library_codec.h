@@ -33,16 +33,17 @@ std::unique_ptr<FormatReader> open_with(const char* path, int* error) {
 
 // The buffer a second pass decodes into, sized for the header read when the file was
 // opened. The file may have been replaced since: a pass gets the buffer only for a header
-// that it has just decoded and that is the one the buffer was sized for.
+// that it has just decoded, that is the one the buffer was sized for, and whose pixels fit.
 class PixelDestination {
  public:
-  PixelDestination(unsigned char* pixels, const FormatImageInfo& sized_for)
-      : pixels_(pixels), sized_for_(sized_for) {}
+  PixelDestination(unsigned char* pixels, std::size_t size, const FormatImageInfo& sized_for)
+      : pixels_(pixels), size_(size), sized_for_(sized_for) {}
   // The buffer, or null when found describes another image.
   unsigned char* claim(const FormatImageInfo& found) const;
 
  private:
   unsigned char* pixels_;
+  std::size_t size_;
   const FormatImageInfo& sized_for_;
 };
 
@@ -53,7 +54,7 @@ class TwoPassReader : public FormatReader {
   int open(const char* path);
   int image_count() override { return 1; }
   int read_info(int index, FormatImageInfo* info) override;
-  int read_pixels(unsigned char* pixels) override;
+  int read_pixels(unsigned char* pixels, std::size_t size) override;
 
  protected:
   // One pass from the start of file: the header into info, and the pixels as well when

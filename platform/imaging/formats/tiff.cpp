@@ -135,11 +135,13 @@ class TiffReader : public FormatReader {
     }
     space_ = info->color_space;
     valid_ = true;
+    header_ = *info;
     return IMG_ERR_NONE;
   }
 
-  int read_pixels(unsigned char* pixels) override {
+  int read_pixels(unsigned char* pixels, std::size_t size) override {
     if (!valid_) return IMG_ERR_ACCESS;
+    if (!codec::claim_pixels(pixels, size, header_)) return IMG_ERR_DATA;
     // Pages are decoded in their stored order, then turned upright the same way for
     // every kind of page.
     std::vector<unsigned char> stored;
@@ -280,6 +282,7 @@ class TiffReader : public FormatReader {
   int count_ = 0;
   int current_ = -1;
   bool valid_ = false;
+  FormatImageInfo header_;  // what read_info gave for the page while valid_
   Mode mode_ = Mode::kSamples;
   int width_ = 0, height_ = 0, space_ = IMG_RGB;
   unsigned bps_ = 8;

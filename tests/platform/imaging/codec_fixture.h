@@ -94,7 +94,7 @@ inline Decoded decode_image(FormatReader& reader, int index) {
   const bool one = d.info.color_space == IMG_MAP || d.info.color_space == IMG_GRAY ||
                    d.info.color_space == IMG_BINARY;
   d.pixels.assign(count * (one ? 1 : 3), 0xA5);
-  d.error = reader.read_pixels(d.pixels.data());
+  d.error = reader.read_pixels(d.pixels.data(), d.pixels.size());
   if (d.error != IMG_ERR_NONE) return d;
   for (std::size_t i = 0; i < count; i++) {
     unsigned char rgb[3];

@@ -49,7 +49,7 @@ Outcome decode_all(const FormatDescriptor& format, const std::string& path) {
       const std::size_t size = std::size_t(info.width) * info.height * (one ? 1 : 3);
       if (std::int64_t(info.width) * info.height <= kMostPixels) {
         pixels.assign(size + kGuard, 0xA5);
-        code = reader->read_pixels(pixels.data());
+        code = reader->read_pixels(pixels.data(), size);
         for (std::size_t g = size; g < pixels.size(); g++) {
           if (pixels[g] != 0xA5) {
             ADD_FAILURE() << "pixel buffer overrun at " << g - size;
