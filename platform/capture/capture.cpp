@@ -31,8 +31,8 @@ std::vector<std::string> g_descriptions;
 struct Capture {
   std::unique_ptr<CaptureDevice> device;
   int connected = -1;
-  bool live = false;                    // streaming was started and not stopped
-  std::atomic<bool> device_gone{false};  // the streaming thread ended it: the device went away
+  bool live = false;                      // streaming was started and not stopped
+  std::atomic<bool> stream_ended{false};  // the streaming thread ended it: the device went away
   std::vector<std::string> dialog_names;
 
   // Frame hand-over between the streaming thread and cap_frame.
@@ -81,7 +81,7 @@ static void stream_frames(Capture* capture) {
   while (!capture->stop_streaming.load()) {
     const int got = capture->device->next_frame(&scratch, kStreamPollMs);
     if (got < 0) {  // unplugged: streaming is over and the device is no longer live
-      capture->device_gone = true;
+      capture->stream_ended = true;
       break;
     }
     if (got == 0) continue;
@@ -103,7 +103,7 @@ static bool start_streaming(Capture* capture) {
   if (!capture->device->start()) return false;
   // A frame left from before a stop or a format change is not handed out afterwards.
   capture->taken_sequence = capture->frame_sequence.load();
-  capture->device_gone = false;
+  capture->stream_ended = false;
   capture->stop_streaming = false;
   capture->streamer = std::thread(stream_frames, capture);
   return true;
@@ -158,19 +158,20 @@ int cap_connect(Capture* capture, int index) {
   return 1;
 }
 
-// Live while streaming runs: a stream that the device ended is stopped here.
-static bool is_live(Capture* capture) {
-  if (capture->live && capture->device_gone.load()) {
+// Stops a stream that the device ended (it was unplugged), so that live afterwards says
+// whether streaming runs.
+static void stop_ended_stream(Capture* capture) {
+  if (capture->live && capture->stream_ended.load()) {
     stop_streaming(capture);
     capture->live = false;
   }
-  return capture->live;
 }
 
 int cap_live(Capture* capture, int flag) {
   if (!capture || !capture->device) return 0;
-  if (flag == -1) return is_live(capture) ? 1 : 0;
-  if ((flag != 0) == is_live(capture)) return 1;
+  stop_ended_stream(capture);
+  if (flag == -1) return capture->live ? 1 : 0;
+  if ((flag != 0) == capture->live) return 1;
   if (flag != 0) {
     if (!start_streaming(capture)) return 0;
     capture->live = true;
@@ -202,7 +203,8 @@ int cap_show_dialog(Capture* capture, int index, void* parent) {
   const char* name = cap_dialog_name(capture, index);
   if (!name) return 0;
   // A format change needs the stream stopped; the caller normally has stopped it already.
-  const bool was_live = is_live(capture);
+  stop_ended_stream(capture);
+  const bool was_live = capture->live;
   if (was_live) stop_streaming(capture);
   const int shown = show_capture_dialog(capture->device.get(), name, parent);
   if (was_live && !start_streaming(capture)) capture->live = false;
@@ -216,7 +218,9 @@ void cap_destroy(Capture* capture) {
 }
 
 int cap_frame(Capture* capture, unsigned char* buffer, int color_mode, int timeout_ms) {
-  if (!capture || !capture->device || !is_live(capture) || !buffer) return 0;
+  if (!capture || !capture->device) return 0;
+  stop_ended_stream(capture);
+  if (!capture->live || !buffer) return 0;
   if (color_mode != kPackedRgb) return 0;
   {
     std::unique_lock<std::mutex> signal(capture->signal_lock);

@@ -77,8 +77,7 @@ void show_value(const Setting& s) {
 
 // A setting the device marks inactive (a manual white balance while the automatic one is on)
 // is shown disabled; one setting can change which others are.
-void show_activity(Setting& s, bool inactive) {
-  s.control.inactive = inactive;
+void show_activity(const Setting& s, bool inactive) {
   gui_set_attribute(s.menu ? s.menu : s.slider, "ACTIVE", inactive ? "NO" : "YES");
 }
 

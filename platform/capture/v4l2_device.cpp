@@ -59,7 +59,7 @@ std::vector<std::pair<int, int>> sizes_in_range(const v4l2_frmsize_stepwise& ran
 }
 
 // Errors after which a stream cannot go on: the device is gone.
-bool device_gone(int error) { return error == ENODEV; }
+bool means_unplugged(int error) { return error == ENODEV; }
 
 // /dev/video<N> nodes in increasing N.
 std::vector<std::string> video_nodes() {
@@ -114,7 +114,7 @@ class V4l2Device : public CaptureDevice {
     fmt.fmt.pix.height = unsigned(format.height);
     fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
     fmt.fmt.pix.field = V4L2_FIELD_ANY;
-    const bool ok = set_rgb24(&fmt);
+    const bool ok = set_rgb24(&fmt) == 0;
     read_format();
     return ok && rgb24_ && width_ == format.width && height_ == format.height;
   }
@@ -237,7 +237,7 @@ class V4l2Device : public CaptureDevice {
       ssize_t got;
       do got = v4l2_read(fd_, raw.data(), raw.size());
       while (got < 0 && errno == EINTR);
-      if (got < 0) return device_gone(errno) ? -1 : 0;
+      if (got < 0) return means_unplugged(errno) ? -1 : 0;
       if (size_t(got) < raw.size()) return 0;
       copy_rows(raw.data(), stride, rgb);
       return 1;
@@ -245,7 +245,7 @@ class V4l2Device : public CaptureDevice {
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) return device_gone(errno) ? -1 : 0;
+    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) return means_unplugged(errno) ? -1 : 0;
     int result = 0;
     // A frame the driver flags as broken, or one cut short, is dropped.
     if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) &&
@@ -253,7 +253,7 @@ class V4l2Device : public CaptureDevice {
       copy_rows(static_cast<const unsigned char*>(buffers_[buffer.index].start), stride, rgb);
       result = 1;
     }
-    if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0 && device_gone(errno)) return -1;
+    if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0 && means_unplugged(errno)) return -1;
     return result;
   }
 
@@ -277,10 +277,11 @@ class V4l2Device : public CaptureDevice {
     rgb24_ = fmt.fmt.pix.pixelformat == V4L2_PIX_FMT_RGB24;
     if (!rgb24_) {
       v4l2_format wanted = fmt;
-      rgb24_ = set_rgb24(&wanted);
+      const int error = set_rgb24(&wanted);
+      rgb24_ = error == 0;
       if (rgb24_)
         fmt = wanted;
-      else if (errno != EBUSY)
+      else if (error != EBUSY)
         return false;
     }
     width_ = int(fmt.fmt.pix.width);
@@ -289,13 +290,12 @@ class V4l2Device : public CaptureDevice {
     return true;
   }
 
-  // VIDIOC_S_FMT for RGB24: true only when the device (through libv4l2) really gives RGB24.
-  bool set_rgb24(v4l2_format* fmt) {
+  // VIDIOC_S_FMT for RGB24: 0 when the device (through libv4l2) really gives RGB24, else
+  // the call's error number, or EINVAL when the device answers with another format.
+  int set_rgb24(v4l2_format* fmt) {
     fmt->fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
-    if (xioctl(fd_, VIDIOC_S_FMT, fmt) != 0) return false;
-    if (fmt->fmt.pix.pixelformat == V4L2_PIX_FMT_RGB24) return true;
-    errno = EINVAL;
-    return false;
+    if (xioctl(fd_, VIDIOC_S_FMT, fmt) != 0) return errno;
+    return fmt->fmt.pix.pixelformat == V4L2_PIX_FMT_RGB24 ? 0 : EINVAL;
   }
 
   std::vector<CaptureFormat> sizes_of_formats(bool emulated) {
