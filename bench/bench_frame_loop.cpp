@@ -19,7 +19,7 @@
 #include "platform/capture/capture_testing.h"
 #include "platform/gui/gui.h"
 #include "platform/imaging/image_file.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 
 namespace {
 

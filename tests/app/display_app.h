@@ -14,7 +14,7 @@
 #include "app/sources.h"
 #include "platform/capture/capture_testing.h"
 #include "platform/gui/gui.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 
 class DisplayApp : public ::testing::Test {
  protected:

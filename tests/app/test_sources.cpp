@@ -7,7 +7,7 @@
 #include "platform/imaging/image_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/frame_files.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "tests/e2e/app_session.h"
 #include "tests/e2e/test_dir.h"
-#include "tests/platform/capture/v4l2/fake_camera.h"
+#include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
 

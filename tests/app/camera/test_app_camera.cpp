@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/app/app_fixture.h"
-#include "tests/platform/capture/v4l2/fake_camera.h"
+#include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/views.h"
 #include "platform/capture/capture_testing.h"
 #include "platform/gui/gui.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 
 namespace {
 

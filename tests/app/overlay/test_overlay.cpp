@@ -23,7 +23,7 @@
 #include "core/tsai_calibration.h"
 #include "platform/capture/capture_testing.h"
 #include "platform/gui/gui.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 #include "tools/marker_render.h"
 
 namespace {

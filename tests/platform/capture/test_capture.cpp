@@ -7,7 +7,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/capture/capture_testing.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 
 namespace {
 

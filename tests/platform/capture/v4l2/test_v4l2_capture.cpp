@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
-#include "tests/platform/capture/v4l2/fake_camera.h"
+#include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/gui/gui.h"
-#include "tests/platform/capture/v4l2/fake_camera.h"
+#include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/capture/fake_v4l2/fake_controls.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_controls.h"
 
 #include <algorithm>
 #include <cstdio>

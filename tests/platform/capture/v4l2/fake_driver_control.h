@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/capture/capture.h"
-#include "tests/platform/capture/fake_v4l2/fake_v4l2.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_v4l2.h"
 
 struct CaptureDeleter {
   void operator()(Capture* c) const { cap_destroy(c); }

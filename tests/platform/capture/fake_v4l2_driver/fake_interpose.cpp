@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/capture/fake_v4l2/fake_driver.h"
-#include "tests/platform/capture/fake_v4l2/fake_real.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_driver.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_real.h"
 
 namespace {
 

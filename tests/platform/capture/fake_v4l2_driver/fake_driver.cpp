@@ -1,4 +1,4 @@
-#include "tests/platform/capture/fake_v4l2/fake_driver.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_driver.h"
 
 #include <fcntl.h>
 #include <linux/version.h>
@@ -20,11 +20,11 @@
 #include <thread>
 #include <tuple>
 
-#include "tests/platform/capture/fake_v4l2/fake_controls.h"
-#include "tests/platform/capture/fake_v4l2/fake_models.h"
-#include "tests/platform/capture/fake_v4l2/fake_picture.h"
-#include "tests/platform/capture/fake_v4l2/fake_real.h"
-#include "tests/platform/capture/fake_v4l2/fake_v4l2.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_controls.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_models.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_picture.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_real.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_v4l2.h"
 
 namespace {
 

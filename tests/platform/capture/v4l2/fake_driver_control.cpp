@@ -1,10 +1,10 @@
-#include "tests/platform/capture/v4l2/fake_camera.h"
+#include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 
-#include "tests/platform/capture/fake_v4l2/fake_picture.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_picture.h"
 
 namespace {
 
