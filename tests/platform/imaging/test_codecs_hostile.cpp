@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "codec_fixture.h"
+#include "reader_inputs.h"
 #include "tools/codec_samples.h"
 
 namespace {
@@ -67,27 +67,14 @@ Outcome decode_all(const FormatDescriptor& format, const std::string& path) {
   return out;
 }
 
-struct Input {
-  const FormatDescriptor* format;
-  std::string name;
-  Bytes file;
-};
-
 // Files of every format: what our writers make, and the hand-made variants.
 std::vector<Input> inputs(const ScratchDir& dir) {
   std::vector<Input> in;
   const FormatDescriptor* writable[] = {&g_format_bmp, &g_format_ras, &g_format_sgi, &g_format_pcx,
                                         &g_format_tga, &g_format_pnm, &g_format_ico, &g_format_led};
-  for (const FormatDescriptor* f : writable) {
-    for (bool rgb : {true, false}) {
-      const std::string path = dir.file("written");
-      EXPECT_EQ(write_picture(*f, path, pattern(rgb ? 5 : 4, 3, rgb)), IMG_ERR_NONE);
-      in.push_back({f, std::string(f->name) + (rgb ? " rgb" : " grey"), read_bytes(path)});
-    }
-  }
-  for (const Sample& s : samples()) in.push_back({s.format, s.name, s.file});
-  const std::string kernel = "IMKERNEL\n3 2 int\n1 -2 3\n4 500 6\n";
-  in.push_back({&g_format_krn, "int kernel", Bytes(kernel.begin(), kernel.end())});
+  for (const FormatDescriptor* f : writable)
+    for (bool rgb : {true, false}) EXPECT_EQ(add_written(&in, *f, rgb, dir), IMG_ERR_NONE) << f->name;
+  add_hand_made(&in);
   return in;
 }
 

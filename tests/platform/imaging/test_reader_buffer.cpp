@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "codec_fixture.h"
 #include "platform/imaging/formats/codec_io.h"
-#include "tools/codec_samples.h"
+#include "reader_inputs.h"
 
 namespace {
 
@@ -19,26 +18,13 @@ const FormatDescriptor* const kReaders[] = {
     &g_format_avi, &g_format_tiff, &g_format_jpeg, &g_format_png, &g_format_gif, &g_format_bmp, &g_format_ras,
     &g_format_led, &g_format_sgi,  &g_format_pcx,  &g_format_tga, &g_format_pnm, &g_format_ico, &g_format_krn};
 
-struct Input {
-  const FormatDescriptor* format;
-  std::string name;
-  Bytes file;
-};
-
 // A file of every reader: what its writer makes of a colour and a grey picture (whichever
 // it takes), the hand-made variants, and a kernel, which no writer makes.
 std::vector<Input> inputs(const ScratchDir& dir) {
   std::vector<Input> in;
-  for (const FormatDescriptor* f : kReaders) {
-    for (bool rgb : {true, false}) {
-      const std::string path = dir.file(std::string("written.") + f->name);
-      if (write_picture(*f, path, pattern(6, 4, rgb)) == IMG_ERR_NONE)
-        in.push_back({f, std::string(f->name) + (rgb ? " rgb" : " grey"), read_bytes(path)});
-    }
-  }
-  for (const codec_samples::Sample& s : codec_samples::samples()) in.push_back({s.format, s.name, s.file});
-  const std::string kernel = "IMKERNEL\n3 2 int\n1 -2 3\n4 500 6\n";
-  in.push_back({&g_format_krn, "int kernel", Bytes(kernel.begin(), kernel.end())});
+  for (const FormatDescriptor* f : kReaders)
+    for (bool rgb : {true, false}) add_written(&in, *f, rgb, dir);  // a writer may refuse a kind
+  add_hand_made(&in);
   return in;
 }
 
