@@ -13,7 +13,7 @@ constexpr double OVERLAY_NOMINAL_FOCAL = 384.0;
 
 // A marker's own focal length is trusted when one pixel of image error moves it by less
 // than this fraction of itself.
-constexpr double OVERLAY_FOCAL_SPREAD_LIMIT = 0.5;
+constexpr double OVERLAY_FOCAL_SPREAD_LIMIT = 0.3;
 
 // The focal length of the last marker that determined its own; 0 while there is none.
 extern double g_overlay_focal;

@@ -217,7 +217,8 @@ TEST(OverlayCalibrationChoice, OwnCalibrationOnlyWhereItDeterminesTheFocalLength
   EXPECT_EQ(g_overlay_focal, 0.0) << "a face-on marker keeps no focal length";
 
   double kept = 0.0;
-  for (const Scene& s : {kScenes[7], kSeen, kScenes[6]}) {
+  const Scene steep{"tilted_45", 45, 0, 45, 25, 5, -5, 300};
+  for (const Scene& s : {kScenes[7], kSeen, steep}) {
     SCOPED_TRACE(s.name);
     marker = track(40, pose_of(s));
     ASSERT_NE(marker, nullptr);
@@ -251,8 +252,8 @@ TEST(OverlayCalibrationChoice, OwnCalibrationOnlyWhereItDeterminesTheFocalLength
   app_overlay_forget_focal();
 }
 
-// The spread of the focal length from exact pairs: infinite or not a number face-on, where
-// f and Tz cannot be told apart, small for a tilted marker.
+// The spread of the focal length from exact image points of the marker's pairs: infinite
+// or not a number face-on, where f and Tz cannot be told apart, small for a steep tilt.
 TEST(OverlayCalibrationChoice, FocalSpreadOfExactPairs) {
   struct Case {
     const char* name;
@@ -260,19 +261,19 @@ TEST(OverlayCalibrationChoice, FocalSpreadOfExactPairs) {
     bool determined;
   };
   for (const Case& c : {Case{"face_on", 0, 0, false}, Case{"tilted_1", 1, 0, false},
-                        Case{"tilted_20", 20, 0, true}, Case{"tilted_40", 0, 40, true}}) {
+                        Case{"tilted_30", 30, 0, true}, Case{"tilted_45", 0, 45, true}}) {
     SCOPED_TRACE(c.name);
     const MarkerPose p = marker_pose(kFocal, kSide, c.ax, c.ay, 10, 10, -5, 320);
-    double xw[13], yw[13], xf[13], yf[13];
-    for (int i = 0; i < 13; ++i) {
-      xw[i] = -25.0 + 50.0 * (i % 4) / 3.0;
-      yw[i] = -25.0 + 50.0 * (i / 4) / 3.0;
-      const double c3[3] = {p.r[0] * xw[i] + p.r[1] * yw[i] + p.t[0], p.r[3] * xw[i] + p.r[4] * yw[i] + p.t[1],
-                            p.r[6] * xw[i] + p.r[7] * yw[i] + p.t[2]};
-      xf[i] = p.f * c3[0] / c3[2];
-      yf[i] = p.f * c3[1] / c3[2];
+    MarkerCandidate* marker = track(40, p);
+    ASSERT_NE(marker, nullptr);
+    Pairs pairs(marker);
+    for (int i = 0; i < pairs.n; ++i) {
+      double xc[3];
+      for (int k = 0; k < 3; ++k) xc[k] = p.r[3 * k] * pairs.xw[i] + p.r[3 * k + 1] * pairs.yw[i] + p.t[k];
+      pairs.xf[i] = p.f * xc[0] / xc[2];
+      pairs.yf[i] = p.f * xc[1] / xc[2];
     }
-    const double spread = app_focal_spread(13, xw, yw, xf, yf, p.f, p.t, p.r);
+    const double spread = app_focal_spread(pairs.n, pairs.xw, pairs.yw, pairs.xf, pairs.yf, p.f, p.t, p.r);
     EXPECT_EQ(spread < OVERLAY_FOCAL_SPREAD_LIMIT, c.determined) << spread;
   }
 }
