@@ -113,15 +113,13 @@ struct Cube {
   double top_ratio = NAN;      // drawn top face diagonal over the true one
 };
 
-// The cube the overlay would draw on the marker, as the overlay calibrates it.
-Cube overlay_cube(MarkerCandidate* marker, const MarkerPose& truth) {
-  Cube cube;
-  double f = 0.0, T[3] = {0, 0, 0}, r[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (app_overlay_calibrate(marker, &f, T, r) == 0) return cube;
+// The cube drawn with the matrices of the calibration (f, T, r).
+Cube cube_of_pose(double f, const double* T, const double* r, const MarkerPose& truth) {
   double modelview[16], projection[16];
   modelview_from_pose(T, r, modelview);
   projection_from_focal(f, 10.0, 10000.0, 320, 240, projection);
   double drawn[8][2], real[8][2];
+  Cube cube;
   cube.worst_px = 0.0;
   for (int k = 0; k < 8; ++k) {
     double v[3];
@@ -136,6 +134,13 @@ Cube overlay_cube(MarkerCandidate* marker, const MarkerPose& truth) {
   cube.drawn = true;
   cube.top_ratio = diagonals(drawn) / diagonals(real);
   return cube;
+}
+
+// The cube the overlay would draw on the marker, as the overlay calibrates it.
+Cube overlay_cube(MarkerCandidate* marker, const MarkerPose& truth) {
+  double f = 0.0, T[3] = {0, 0, 0}, r[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (app_overlay_calibrate(marker, &f, T, r) == 0) return Cube{};
+  return cube_of_pose(f, T, r, truth);
 }
 
 struct PosedCase {
@@ -320,22 +325,10 @@ TEST(OverlayCalibrationSweep, MarkersNearFaceOnGetTheirCube) {
         // Before: the marker's own calibration, used whatever it gave.
         Pairs p(marker);
         double f = 0, T[3] = {}, r[9] = {};
-        double err = INFINITY;
-        if (tsai_calibrate_coplanar(p.n, p.xw, p.yw, p.xf, p.yf, &f, T, r) == 1) {
-          double modelview[16], projection[16];
-          modelview_from_pose(T, r, modelview);
-          projection_from_focal(f, 10.0, 10000.0, 320, 240, projection);
-          bool clipped = false;
-          err = 0.0;
-          for (int k = 0; k < 8 && !clipped; ++k) {
-            double v[3], d[2], t[2];
-            cube_vertex(k, v);
-            clipped = !drawn_window(modelview, projection, v, d);
-            true_window(pose, v, t);
-            if (!clipped) err = std::max(err, std::hypot(d[0] - t[0], d[1] - t[1]));
-          }
-          if (clipped) err = INFINITY;
-        }
+        Cube own;
+        if (tsai_calibrate_coplanar(p.n, p.xw, p.yw, p.xf, p.yf, &f, T, r) == 1) own = cube_of_pose(f, T, r, pose);
+        // Not a number when the pose is not: no cube either.
+        const double err = own.drawn && std::isfinite(own.worst_px) ? own.worst_px : INFINITY;
         if (std::isinf(err)) before_missing++;
         else before_worst = std::max(before_worst, err);
         if (err > 4.0) before_off++;
