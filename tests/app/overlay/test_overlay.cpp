@@ -388,6 +388,26 @@ TEST_F(Overlay, CubeStaysOnAMarkerTurningToFaceOnAndBack) {
   }
 }
 
+// Face-on, the light marker is posed with the focal length a tilted marker left: its sphere
+// stands on it and the light goes where the marker is.
+TEST_F(Overlay, FaceOnLightMarkerAfterATiltedOneShowsItsSphereAndPlacesTheLight) {
+  show({kLight});
+  ASSERT_NE(candidate_of(kLight), nullptr);
+  const Marker face_on{20, pose(0, 0, 12, 0, 0, 320)};
+  show({face_on});
+  ASSERT_NE(candidate_of(face_on), nullptr);
+  read_left();
+  const double sphere_centre[3] = {0, 0, 14};
+  EXPECT_EQ(at_point(face_on.pose, sphere_centre), kYellow);
+  const double sphere_size[3] = {10, 10, 10};
+  const Area sphere = box_area(face_on.pose, sphere_centre, sphere_size, 2);
+  auto yellow = [](Rgb p) { return p == kYellow; };
+  EXPECT_GT(count(sphere, yellow), 30);
+  EXPECT_EQ(count_outside(sphere, yellow), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(g_light_position[i], face_on.pose.t[i], 0.1 * face_on.pose.t[2]) << i;
+}
+
 TEST_F(Overlay, OrbitAnglesAdvanceOncePerDrawAndWrapPast360) {
   show({kTorus});
   ASSERT_NE(candidate_of(kTorus), nullptr);
