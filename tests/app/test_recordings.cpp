@@ -265,7 +265,9 @@ TEST_F(Recordings, SnapshotInEveryFormat) {
       } else {
         EXPECT_EQ(messages(), (std::vector<Message>{{"Error", "Error writing image file."}}));
       }
-      EXPECT_TRUE(file_exists(path));  // kept with whatever was written
+      // A failed snapshot leaves what was there before: here, no file.
+      EXPECT_EQ(file_exists(path), ok);
+      std::remove(path.c_str());
       take_messages();
     }
   }
