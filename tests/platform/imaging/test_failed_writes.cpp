@@ -166,12 +166,19 @@ const char* const kRecordingFormats[] = {"AVI", "TIFF", "GIF"};
 
 // A recording that meets the limit at a frame: that frame is refused, the file is closed
 // without error and holds exactly the frames before it, for other programs and for ours.
+// The limit may still hold at the close or be gone by then (as at the 4 GiB of a classic
+// TIFF file, where the failed page's directory could still be written).
 TEST_F(FailedWrites, RecordingStopsAtItsLastWholeFrame) {
-  for (const Limit wanted : {Limit::kFileSize, Limit::kFullDisk}) {
-    const Limit kind = usable(wanted, dir.file("probe"));
+  const struct {
+    Limit kind;
+    bool lifted_before_close;
+  } limits[] = {{Limit::kFileSize, false}, {Limit::kFileSize, true}, {Limit::kFullDisk, false}};
+  for (const auto& l : limits) {
+    const Limit kind = usable(l.kind, dir.file("probe"));
     for (const char* format : kRecordingFormats) {
-      SCOPED_TRACE(std::string(format) + ", " + name_of(kind));
-      LimitedFolder folder(kind, dir.file(std::string("rec-") + format + name_of(kind)), 120 << 10);
+      const std::string what = std::string(format) + ", " + name_of(kind) + (l.lifted_before_close ? ", lifted" : "");
+      SCOPED_TRACE(what);
+      LimitedFolder folder(kind, dir.file("rec-" + what), 120 << 10);
       ASSERT_TRUE(folder.ready());
       const std::string path = folder.file("recording");
       int error = 0;
@@ -181,18 +188,14 @@ TEST_F(FailedWrites, RecordingStopsAtItsLastWholeFrame) {
       while (written < 1000 && write_frame(file, written) == IMG_ERR_NONE) written++;
       ASSERT_GT(written, 2);
       ASSERT_LT(written, 1000);
+      if (l.lifted_before_close) folder.lift();
       EXPECT_EQ(img_file_close(file), IMG_ERR_NONE);
       folder.lift();
       EXPECT_EQ(outside_count(path, format), expected_count(format, written));
       ASSERT_EQ(image_count(path), written);
-      const ReadImage last = read_image(path, written - 1, IMG_PACKED | IMG_TOPDOWN);
+      const ReadImage last = read_image(path, written - 1);  // bottom row first, as written
       ASSERT_EQ(last.error, IMG_ERR_NONE);
-      std::vector<unsigned char> top_first = gray_noise(kFrameWidth, kFrameHeight, written);
-      std::vector<unsigned char> bottom_first(top_first.size());
-      for (int y = 0; y < kFrameHeight; y++)
-        std::memcpy(&bottom_first[size_t(y) * kFrameWidth], &top_first[size_t(kFrameHeight - 1 - y) * kFrameWidth],
-                    kFrameWidth);
-      EXPECT_EQ(last.pixels, bottom_first) << "the last frame written";
+      EXPECT_EQ(last.pixels, gray_noise(kFrameWidth, kFrameHeight, written)) << "the last frame written";
     }
   }
 }
