@@ -58,6 +58,13 @@ std::string frames_of(const std::string& path) {
   return comma == std::string::npos ? "unreadable: " + out : out.substr(0, comma) + "/" + out.substr(comma + 1);
 }
 
+// The recording is finished: its header counts every frame there is, at least least_frames.
+void expect_whole_recording(const std::string& path, int least_frames) {
+  const std::string frames = frames_of(path);
+  EXPECT_EQ(frames.substr(0, frames.find('/')), frames.substr(frames.find('/') + 1)) << frames;
+  EXPECT_GE(std::atoi(frames.c_str()), least_frames) << frames;
+}
+
 // The program started under a file size limit of bytes (SIGXFSZ as the shell leaves it).
 class LimitedSession {
  public:
@@ -121,9 +128,7 @@ TEST(ProgramWrites, SizeLimitStopsARecordingWithAMessage) {
   EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
   EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
   expect_clean_exit(app);
-  const std::string frames = frames_of(dir.path + "/limited.avi");
-  EXPECT_EQ(frames.substr(0, frames.find('/')), frames.substr(frames.find('/') + 1));
-  EXPECT_NE(frames.substr(0, 1), "0") << frames;
+  expect_whole_recording(dir.path + "/limited.avi", 1);
 }
 
 TEST(ProgramWrites, FailedSnapshotKeepsTheOldFile) {
@@ -145,44 +150,36 @@ TEST(ProgramWrites, FailedSnapshotKeepsTheOldFile) {
   EXPECT_EQ(shell("ls -A " + dir.path + " | grep -c picture"), "1\n") << "a temporary was left";
 }
 
+// The disk fills with the recording itself, or is filled by another program while the
+// recording runs: the frame that meets it is refused, and the recording is finished with
+// the frames before.
 TEST(ProgramWrites, FullDiskDuringAnAviRecordingLeavesItFinished) {
-  TestDir dir;
-  write_input(dir.path);
-  SmallDisk disk(dir.path, 2 << 20);
-  ASSERT_TRUE(disk.mounted) << "needs a tmpfs of its own";
-  std::ofstream(disk.path + "/rec.avi") << "old";
-  AppSession app(dir.path);
-  ASSERT_TRUE(app.started());
-  record_right(app, "small/rec.avi");
-  play_input(app);
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
-  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
-  const std::string frames = frames_of(disk.path + "/rec.avi");
-  EXPECT_EQ(frames.substr(0, frames.find('/')), frames.substr(frames.find('/') + 1));
-  EXPECT_GT(std::atoi(frames.c_str()), 10) << frames;
-  expect_clean_exit(app);
-}
-
-// The disk is filled by another program while the recording runs: the frame that meets it
-// is refused, and the recording is finished with the frames before.
-TEST(ProgramWrites, DiskFilledByAnotherProgramWhileRecording) {
-  TestDir dir;
-  write_input(dir.path);
-  SmallDisk disk(dir.path, 8 << 20);
-  ASSERT_TRUE(disk.mounted) << "needs a tmpfs of its own";
-  std::ofstream(disk.path + "/rec.avi") << "old";
-  AppSession app(dir.path);
-  ASSERT_TRUE(app.started());
-  record_right(app, "small/rec.avi");
-  play_input(app);
-  ASSERT_TRUE(wait_size(disk.path + "/rec.avi", 3 * kWidth * kHeight));
-  shell("cat /dev/zero > " + disk.path + "/filler 2>/dev/null");
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
-  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
-  const std::string frames = frames_of(disk.path + "/rec.avi");
-  EXPECT_EQ(frames.substr(0, frames.find('/')), frames.substr(frames.find('/') + 1));
-  EXPECT_GE(std::atoi(frames.c_str()), 3) << frames;
-  expect_clean_exit(app);
+  const struct {
+    long disk_bytes;
+    bool filled_by_another;
+    int least_frames;
+  } cases[] = {{2 << 20, false, 10}, {8 << 20, true, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filled_by_another ? "filled by another program" : "filled by the recording");
+    TestDir dir;
+    write_input(dir.path);
+    SmallDisk disk(dir.path, c.disk_bytes);
+    ASSERT_TRUE(disk.mounted) << "needs a tmpfs of its own";
+    const std::string path = disk.path + "/rec.avi";
+    std::ofstream(path) << "old";
+    AppSession app(dir.path);
+    ASSERT_TRUE(app.started());
+    record_right(app, "small/rec.avi");
+    play_input(app);
+    if (c.filled_by_another) {
+      ASSERT_TRUE(wait_size(path, c.least_frames * kWidth * kHeight));
+      shell("cat /dev/zero > " + disk.path + "/filler 2>/dev/null");
+    }
+    EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
+    EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+    expect_whole_recording(path, c.least_frames);
+    expect_clean_exit(app);
+  }
 }
 
 TEST(ProgramWrites, ARecordingsOwnFileIsRefused) {
@@ -205,9 +202,7 @@ TEST(ProgramWrites, ARecordingsOwnFileIsRefused) {
   app.menu("File", 2);  // the recording stops
   EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
   expect_clean_exit(app);
-  const std::string frames = frames_of(dir.path + "/shared.avi");
-  EXPECT_EQ(frames.substr(0, frames.find('/')), frames.substr(frames.find('/') + 1));
-  EXPECT_GE(std::atoi(frames.c_str()), 2) << frames;
+  expect_whole_recording(dir.path + "/shared.avi", 2);
   EXPECT_EQ(shell("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 " + dir.path +
                   "/shared.avi"),
             "pal8\n")
