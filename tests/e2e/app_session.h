@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-// How long one step may take before a test gives up: generous, for a starved machine.
-constexpr double kPatience = 30;
+#include "tests/patience.h"
 
 // Runs a shell command (ended with all it started after `seconds`) and gives its standard
 // output.
