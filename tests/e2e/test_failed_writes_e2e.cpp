@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <fstream>
@@ -35,18 +34,9 @@ std::vector<unsigned char> file_bytes(const std::string& path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
-// Waits until the file has grown past bytes; false when it did not within a minute.
+// Waits until the file has grown past bytes; false when it did not.
 bool wait_size(const std::string& path, long bytes) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (file_size(path) <= bytes)
-    if (std::chrono::steady_clock::now() > until) return false;
-    else pause_s(0.05);
-  return true;
+  return wait_until([&] { return file_size(path) > bytes; });
 }
 
 // ffprobe's frame counts: of the header and decoded, as "header/decoded".
@@ -125,8 +115,8 @@ TEST(ProgramWrites, SizeLimitStopsARecordingWithAMessage) {
   ASSERT_TRUE(app.started());
   record_right(app, "limited.avi");
   play_input(app);
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
-  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+  EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing video frame.\"";
+  EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
   expect_clean_exit(app);
   expect_whole_recording(dir.path + "/limited.avi", 1);
 }
@@ -144,7 +134,7 @@ TEST(ProgramWrites, FailedSnapshotKeepsTheOldFile) {
   app.menu("File", 3);  // "Save Left Image..."
   app.answer_file("picture.pnm");
   app.answer_list(11);  // "PNM": 320 x 240 x 3 bytes, past the limit
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error writing image file.\"";
+  EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing image file.\"";
   expect_clean_exit(app);
   EXPECT_EQ(file_bytes(picture), old);
   EXPECT_EQ(shell("ls -A " + dir.path + " | grep -c picture"), "1\n") << "a temporary was left";
@@ -175,8 +165,8 @@ TEST(ProgramWrites, FullDiskDuringAnAviRecordingLeavesItFinished) {
       ASSERT_TRUE(wait_size(path, c.least_frames * kWidth * kHeight));
       shell("cat /dev/zero > " + disk.path + "/filler 2>/dev/null");
     }
-    EXPECT_TRUE(answer_box("Error")) << "no \"Error writing video frame.\"";
-    EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+    EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing video frame.\"";
+    EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
     expect_whole_recording(path, c.least_frames);
     expect_clean_exit(app);
   }
@@ -194,13 +184,13 @@ TEST(ProgramWrites, ARecordingsOwnFileIsRefused) {
   app.menu("File", 1);  // "Save Left Video..." onto the same file
   app.answer_file("shared.avi");
   app.answer_list(2);
-  EXPECT_TRUE(answer_box("Error")) << "no refusal";
+  EXPECT_TRUE(app.answer_box("Error")) << "no refusal";
   app.menu("File", 4);  // "Save Right Image..." onto it
   app.answer_file("shared.avi");
   app.answer_list(4);  // "GIF"
-  EXPECT_TRUE(answer_box("Error")) << "no refusal";
+  EXPECT_TRUE(app.answer_box("Error")) << "no refusal";
   app.menu("File", 2);  // the recording stops
-  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+  EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
   expect_clean_exit(app);
   expect_whole_recording(dir.path + "/shared.avi", 2);
   EXPECT_EQ(shell("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 " + dir.path +
@@ -217,11 +207,11 @@ TEST(ProgramWrites, AFifoIsRefusedAtOnce) {
   ASSERT_TRUE(app.started());
   play_input(app);
   record_right(app, "pipe");
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error creating video file.\": the window is frozen";
+  EXPECT_TRUE(app.answer_box("Error")) << "no \"Error creating video file.\": the window is frozen";
   app.menu("File", 4);  // "Save Right Image..."
   app.answer_file("pipe");
   app.answer_list(3);  // "PNG"
-  EXPECT_TRUE(answer_box("Error")) << "no \"Error creating image file.\": the window is frozen";
+  EXPECT_TRUE(app.answer_box("Error")) << "no \"Error creating image file.\": the window is frozen";
   expect_clean_exit(app);
 }
 
