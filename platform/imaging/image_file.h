@@ -71,7 +71,8 @@ int img_file_write_data(ImageFile* file, const void* pixels);
 // Palette (Map images), header and first plane of image. Returns the first error.
 int img_file_save_image(ImageFile* file, const Image* image);
 
-// Finishes and closes the file. A file written in place keeps every image whose pixels
-// were written without error, also after a failed one. Returns the error of finishing;
-// for img_file_replace, that of the first failed write when the file was not put in place.
+// Finishes and closes the file. A "TIFF", "GIF" or "AVI" file written in place keeps every
+// image whose pixels were written without error, also after a failed one. Returns the error
+// of finishing; for img_file_replace, that of the first failed write when the file was not
+// put in place.
 int img_file_close(ImageFile* file);

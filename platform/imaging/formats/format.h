@@ -43,8 +43,9 @@ class FormatWriter {
   virtual int write_info(const FormatImageInfo& info) = 0;
   // Pixels of the image begun last, top row first, packed as read_pixels gives them.
   virtual int write_pixels(const unsigned char* pixels) = 0;
-  // Finishes and closes the file, which then holds exactly the images whose pixels were
-  // written without error, also after a failed one; returns the error of finishing.
+  // Finishes and closes the file; returns the error of finishing. The formats that record
+  // ("TIFF", "GIF", "AVI") then hold exactly the images whose pixels were written without
+  // error, also after a failed one.
   virtual int finish() { return IMG_ERR_NONE; }
 };
 
