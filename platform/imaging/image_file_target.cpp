@@ -68,6 +68,8 @@ int target_open(const char* path, bool whole, WriteTarget* target) {
   struct stat before;
   const bool exists = stat(target->path.c_str(), &before) == 0;
   if (exists && !may_write(before)) return -1;
+  // A file the user may not write is not replaced by way of its folder either.
+  if (whole && exists && access(target->path.c_str(), W_OK) != 0) return -1;
 
   int fd;
   if (whole) {

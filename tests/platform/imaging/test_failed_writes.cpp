@@ -312,6 +312,38 @@ TEST_F(FailedWrites, RefusedSnapshotKeepsTheOldFileAndLinksStay) {
   EXPECT_EQ(read_image(path).width, 4);
 }
 
+// A file that may not be written is not replaced through its folder (root may write any
+// file, so the case holds only for others).
+TEST_F(FailedWrites, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // As an ordinary user, in a folder of that user's own.
+      const std::string folder = dir.file("user");
+      if (chmod(dir.file("").c_str(), 0711) != 0 || mkdir(folder.c_str(), 0777) != 0 || chown(folder.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
+          setuid(65534) != 0)
+        _exit(2);
+      const std::string path = folder + "/read-only.pgm";
+      if (write_image(path, "PNM", 4, 4, IMG_GRAY, gray_noise(4, 4)) != IMG_ERR_NONE || chmod(path.c_str(), 0444) != 0)
+        _exit(3);
+      int error = 0;
+      ImageFile* file = img_file_replace(path.c_str(), "PNM", &error);
+      _exit(file == nullptr && error == IMG_ERR_OPEN && folder_entries(folder).size() == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return;
+  }
+  const std::string path = dir.file("read-only.pgm");
+  ASSERT_EQ(write_image(path, "PNM", 4, 4, IMG_GRAY, gray_noise(4, 4)), IMG_ERR_NONE);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  int error = 0;
+  EXPECT_EQ(img_file_replace(path.c_str(), "PNM", &error), nullptr);
+  EXPECT_EQ(error, IMG_ERR_OPEN);
+}
+
 // Runs create (in place or whole) on path in a child process, so that a create that
 // blocks shows as a child that does not end; the child's result is 0 for a null handle
 // with error 1.
