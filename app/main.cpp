@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "app/app_data.h"
 #include "app/main_window.h"
 #include "app/shutdown.h"
@@ -9,6 +11,9 @@
 
 int main() {
   app_install_signal_handlers();
+  // A file size limit then fails the write that passes it, which the recordings and
+  // snapshots report, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   gui_open();
   gui_controls_open();
   gl_canvas_open();

@@ -36,11 +36,28 @@ int app_toggle_video(ImageFile** video, int* written) {
   const char* formats[3] = {"TIFF", "GIF", "AVI"};
   int format = gui_list_dialog(1, "Format Selection", 3, formats, 1, 20, 10, nullptr);
   if (format == -1) return GUI_CONTINUE;
+  if (chosen != APP_FILE_TOO_LONG && img_file_in_use(filename)) {
+    gui_show_message("Error", "Error creating video file: a recording writes to this file.");
+    return GUI_CONTINUE;
+  }
   int error = 0;
   if (chosen != APP_FILE_TOO_LONG) *video = img_file_create(filename, formats[format], &error);
   if (*video == nullptr) gui_show_message("Error", "Error creating video file.");
   return GUI_CONTINUE;
 }
+
+namespace {
+
+// Closes the recording; a close that fails is reported as a failed frame is, once.
+void finish_video(ImageFile** video, int* written, bool failure_shown) {
+  const int error = img_file_close(*video);
+  if (error != IMG_ERR_NONE && !failure_shown) gui_show_message("Error", "Error writing video frame.");
+  gui_show_message("Message", "Video file closed.");
+  *video = nullptr;
+  *written = 0;
+}
+
+}  // namespace
 
 void app_write_video_frame(ImageFile** video, int* written, int width, int height, int color_mode,
                            const void* pixels) {
@@ -48,18 +65,13 @@ void app_write_video_frame(ImageFile** video, int* written, int width, int heigh
   if (error == IMG_ERR_NONE) error = img_file_write_data(*video, pixels);
   if (error != IMG_ERR_NONE) {
     gui_show_message("Error", "Error writing video frame.");
-    app_close_video(video, written);
+    finish_video(video, written, true);
   } else {
     *written = 1;
   }
 }
 
-void app_close_video(ImageFile** video, int* written) {
-  img_file_close(*video);
-  gui_show_message("Message", "Video file closed.");
-  *video = nullptr;
-  *written = 0;
-}
+void app_close_video(ImageFile** video, int* written) { finish_video(video, written, false); }
 
 void app_save_image(Image* gray, const unsigned char* rgb) {
   if (gray == nullptr) {
@@ -74,9 +86,15 @@ void app_save_image(Image* gray, const unsigned char* rgb) {
   img_format_list(format_list, &format_count);
   int format = gui_list_dialog(1, "Format Selection", format_count, format_list, 1, 20, 10, nullptr);
   if (format == -1) return;
+  if (chosen != APP_FILE_TOO_LONG && img_file_in_use(filename)) {
+    gui_show_message("Error", "Error creating image file: a recording writes to this file.");
+    return;
+  }
   int error = 0;
   ImageFile* file = nullptr;
-  if (chosen != APP_FILE_TOO_LONG) file = img_file_create(filename, format_list[format], &error);
+  // Written beside the name and put in its place only when whole: a failed snapshot
+  // leaves the file that was there.
+  if (chosen != APP_FILE_TOO_LONG) file = img_file_replace(filename, format_list[format], &error);
   if (file == nullptr) {
     gui_show_message("Error", "Error creating image file.");
     return;
@@ -87,8 +105,8 @@ void app_save_image(Image* gray, const unsigned char* rgb) {
   } else {
     error = img_file_save_image(file, gray);
   }
-  if (error != IMG_ERR_NONE) gui_show_message("Error", "Error writing image file.");
-  img_file_close(file);
+  const int closed = img_file_close(file);
+  if (error != IMG_ERR_NONE || closed != IMG_ERR_NONE) gui_show_message("Error", "Error writing image file.");
 }
 
 void app_record_left_frame(AppData* app) {

@@ -13,6 +13,7 @@
 
 #include "formats/codec_io.h"
 #include "formats/format.h"
+#include "image_file_target.h"
 
 namespace {
 
@@ -98,7 +99,9 @@ struct ImageFile {
   int palette_count = 0;
   std::vector<unsigned char> decoded;  // the codec's top-row-first pixels
 
-  // Writing: the header written last.
+  // Writing: where the file goes, the first write that failed, the header written last.
+  WriteTarget target;
+  int write_error = IMG_ERR_NONE;
   bool header_open = false;  // a header was written and its pixels are still to come
   int width = 0, height = 0, color_mode = 0;
   std::uint32_t next_palette[256] = {};
@@ -277,7 +280,10 @@ void img_file_get_palette(ImageFile* file, std::uint32_t* palette, int* count) {
   if (count) *count = file->palette_count;
 }
 
-ImageFile* img_file_create(const char* path, const char* format, int* error) {
+namespace {
+
+// img_file_create and img_file_replace: the file written in place or as a whole.
+ImageFile* create_file(const char* path, const char* format, bool whole, int* error) {
   int dummy;
   if (!error) error = &dummy;
   ensure_builtin_formats();
@@ -288,22 +294,41 @@ ImageFile* img_file_create(const char* path, const char* format, int* error) {
     *error = IMG_ERR_FORMAT;
     return nullptr;
   }
-  if (!path) {
+  auto file = std::make_unique<ImageFile>();
+  const int fd = target_open(path, whole, &file->target);
+  if (fd < 0) {
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
   int err = IMG_ERR_OPEN;
-  std::unique_ptr<FormatWriter> writer = found->create(path, &err);
-  if (!writer) {
+  file->writer = found->create(fd, &err);
+  if (!file->writer) {
+    target_finish(&file->target, false);
     *error = err == IMG_ERR_NONE ? IMG_ERR_OPEN : err;
     return nullptr;
   }
-  auto file = std::make_unique<ImageFile>();
   file->format = found;
-  file->writer = std::move(writer);
   *error = IMG_ERR_NONE;
   return file.release();
 }
+
+// The first failed write sticks: a file written whole is then not put in place.
+int noted(ImageFile* file, int err) {
+  if (err != IMG_ERR_NONE && file->write_error == IMG_ERR_NONE) file->write_error = err;
+  return err;
+}
+
+}  // namespace
+
+ImageFile* img_file_create(const char* path, const char* format, int* error) {
+  return create_file(path, format, false, error);
+}
+
+ImageFile* img_file_replace(const char* path, const char* format, int* error) {
+  return create_file(path, format, true, error);
+}
+
+int img_file_in_use(const char* path) { return target_in_use(path) ? 1 : 0; }
 
 void img_file_set_palette(ImageFile* file, const std::uint32_t* palette, int count) {
   if (!file || !palette || count < 0) return;
@@ -319,10 +344,10 @@ int img_file_write_info(ImageFile* file, int width, int height, int color_mode, 
   // The conversions below handle bytes of RGB, Map, Gray and Binary, without alpha.
   if (data_type != IMG_BYTE || alpha ||
       (space != IMG_RGB && space != IMG_MAP && space != IMG_GRAY && space != IMG_BINARY))
-    return IMG_ERR_DATA;
-  if (!valid_size(width, height, space == IMG_RGB ? 3 : 1)) return IMG_ERR_DATA;
+    return noted(file, IMG_ERR_DATA);
+  if (!valid_size(width, height, space == IMG_RGB ? 3 : 1)) return noted(file, IMG_ERR_DATA);
   const int check = file->writer->check(width, height, space, alpha, data_type);
-  if (check != IMG_ERR_NONE) return check;
+  if (check != IMG_ERR_NONE) return noted(file, check);
 
   FormatImageInfo info;
   info.width = width;
@@ -342,7 +367,7 @@ int img_file_write_info(ImageFile* file, int width, int height, int color_mode, 
     }
   }
   const int err = file->writer->write_info(info);
-  if (err != IMG_ERR_NONE) return err;
+  if (err != IMG_ERR_NONE) return noted(file, err);
   file->header_open = true;
   file->width = width;
   file->height = height;
@@ -378,7 +403,7 @@ int img_file_write_data(ImageFile* file, const void* pixels) {
     for (size_t i = 0, n = w * h; i < n; i++) out[i] = out[i] ? 1 : 0;
 
   file->header_open = false;
-  return file->writer->write_pixels(out);
+  return noted(file, file->writer->write_pixels(out));
 }
 
 int img_file_save_image(ImageFile* file, const Image* image) {
@@ -392,8 +417,15 @@ int img_file_save_image(ImageFile* file, const Image* image) {
   return img_file_write_data(file, image->planes[0]);
 }
 
-void img_file_close(ImageFile* file) {
-  if (!file) return;
-  if (file->writer) file->writer->finish();
+int img_file_close(ImageFile* file) {
+  if (!file) return IMG_ERR_NONE;
+  int err = IMG_ERR_NONE;
+  if (file->writer) {
+    err = file->writer->finish();
+    const bool complete = err == IMG_ERR_NONE && file->write_error == IMG_ERR_NONE;
+    if (!target_finish(&file->target, complete) && err == IMG_ERR_NONE)
+      err = file->write_error != IMG_ERR_NONE ? file->write_error : IMG_ERR_ACCESS;
+  }
   delete file;
+  return err;
 }

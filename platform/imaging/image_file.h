@@ -39,9 +39,20 @@ int img_file_read_data(ImageFile* file, void* buffer, int bitmap, int flags);
 // The palette of the image read last (at most 256 entries of 0x00RRGGBB) and its count.
 void img_file_get_palette(ImageFile* file, std::uint32_t* palette, int* count);
 
-// Creates path (replacing an existing file) for writing in the format named exactly.
-// Null with *error set: 3 for an unknown format name, 1 when the file cannot be created.
+// Creates path (replacing an existing file) for writing in the format named exactly; the
+// images are written in place as they come. Null with *error set: 3 for an unknown format
+// name, 1 when the file cannot be created: also when path names something other than a
+// regular file (a folder, FIFO or device, refused without waiting on it) or a file that
+// an open file of this layer writes (which is left untouched).
 ImageFile* img_file_create(const char* path, const char* format, int* error);
+
+// As img_file_create, but the images go to a temporary file in path's folder that takes
+// the name at img_file_close only when every write succeeded; otherwise it is removed and
+// whatever path held stays.
+ImageFile* img_file_replace(const char* path, const char* format, int* error);
+
+// 1 when path names a file that an open file of this layer writes in place, else 0.
+int img_file_in_use(const char* path);
 
 // Palette of the next image written (Map images).
 void img_file_set_palette(ImageFile* file, const std::uint32_t* palette, int count);
@@ -56,5 +67,8 @@ int img_file_write_data(ImageFile* file, const void* pixels);
 // Palette (Map images), header and first plane of image. Returns the first error.
 int img_file_save_image(ImageFile* file, const Image* image);
 
-// Finishes and closes the file.
-void img_file_close(ImageFile* file);
+// Finishes and closes the file. A "TIFF", "GIF" or "AVI" file written in place keeps every
+// image whose pixels were written without error, also after a failed one. Returns the error
+// of finishing; for img_file_replace, that of the first failed write when the file was not
+// put in place.
+int img_file_close(ImageFile* file);

@@ -17,7 +17,7 @@
 #include "tests/app/frame_files.h"
 #include "tests/core/track_rendered_frame.h"
 #include "tests/float_bits.h"
-#include "tests/platform/capture/synthetic_device.h"
+#include "tests/platform/capture/synthetic_provider.h"
 #include "tools/marker_render.h"
 
 namespace {

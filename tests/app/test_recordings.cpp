@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +64,69 @@ TEST_F(Recordings, RightGifRecordsEveryFrame) {
   EXPECT_EQ(app()->right_video, nullptr);
   EXPECT_EQ(app()->right_video_written, 0);
   EXPECT_EQ(image_count(path), 3);
+}
+
+// The file size limit is lowered to the recording's size between two frames: the index
+// cannot be written when the user stops it, and the close says so as a failed frame does.
+TEST_F(Recordings, AFailedCloseIsReportedAsAFailedFrame) {
+  start_playing();
+  const std::string path = test_dir() + "/right.avi";
+  save_as("Save Right Video...", path, "AVI");
+  run_frames(2);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit lowered = saved;
+  lowered.rlim_cur = rlim_t(st.st_size);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  choose("Save Right Video...");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(messages(), (std::vector<Message>{{"Error", "Error writing video frame."}, kClosed}));
+  EXPECT_EQ(app()->right_video, nullptr);
+}
+
+// A second recording or a snapshot onto the file a recording writes is refused with a
+// message that says why, and the recording goes on whole.
+TEST_F(Recordings, TheFileOfARunningRecordingIsRefused) {
+  start_playing();
+  const std::string path = test_dir() + "/shared.avi";
+  save_as("Save Right Video...", path, "AVI");
+  run_frames(1);
+  save_as("Save Left Video...", path, "AVI");
+  EXPECT_EQ(take_messages(),
+            (std::vector<Message>{{"Error", "Error creating video file: a recording writes to this file."}}));
+  EXPECT_EQ(app()->left_video, nullptr);
+  save_as("Save Right Image...", path, "GIF");
+  EXPECT_EQ(take_messages(),
+            (std::vector<Message>{{"Error", "Error creating image file: a recording writes to this file."}}));
+  run_frames(2);
+  choose("Save Right Video...");
+  EXPECT_EQ(take_messages(), std::vector<Message>{kClosed});
+  EXPECT_EQ(image_count(path), 3);
+}
+
+// A snapshot that fails over an existing picture leaves the picture as it was.
+TEST_F(Recordings, AFailedSnapshotKeepsTheOldPicture) {
+  start_playing();
+  run_frames(1);
+  const std::string path = test_dir() + "/picture";
+  write_frames(path, "PNG", {gray_frame(4, 2, 99)});
+  const int before = image_count(path);
+  ASSERT_EQ(before, 1);
+  for (const char* format : {"KRN", "GIF"}) {  // refused: any frame, a colour frame
+    save_as("Save Left Image...", path, format);
+    EXPECT_EQ(take_messages(), (std::vector<Message>{{"Error", "Error writing image file."}})) << format;
+    EXPECT_EQ(image_count(path), 1) << format;
+    char name[11] = {};
+    int error = 0;
+    ImageFile* file = img_file_open(path.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    img_file_get_info(file, name, nullptr, nullptr);
+    img_file_close(file);
+    EXPECT_STREQ(name, "PNG") << format;
+  }
 }
 
 TEST_F(Recordings, FormatListAndCancelling) {
@@ -265,7 +332,9 @@ TEST_F(Recordings, SnapshotInEveryFormat) {
       } else {
         EXPECT_EQ(messages(), (std::vector<Message>{{"Error", "Error writing image file."}}));
       }
-      EXPECT_TRUE(file_exists(path));  // kept with whatever was written
+      // A failed snapshot leaves what was there before: here, no file.
+      EXPECT_EQ(file_exists(path), ok);
+      std::remove(path.c_str());
       take_messages();
     }
   }

@@ -19,37 +19,9 @@
 
 namespace {
 
-// Pull-down menus are the windows that the window manager does not place.
-int open_popups() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return -1;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  int popups = 0;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; i++) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-        popups++;
-    }
-    if (children) XFree(children);
-  }
-  XCloseDisplay(d);
-  return popups;
-}
-
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
 // Waits until the recording holds more than one 320 x 240 colour frame.
 bool recording_grows(const std::string& path) {
-  for (int tries = 0; tries < 200; tries++) {
-    if (file_size(path) > 2L * 320 * 240 * 3) return true;
-    pause_s(0.1);
-  }
-  return false;
+  return wait_until([&] { return file_size(path) > 2L * 320 * 240 * 3; });
 }
 
 struct Completeness {
@@ -88,14 +60,12 @@ class EndDuringDialog : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(EndDuringDialog, TheSignalClosesItAndTheRecordingIsFinished) {
   TestDir dir;
-  shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir.path + "/markers.avi");
   AppSession app(dir.path);
   ASSERT_TRUE(app.started()) << "no window titled Talmora";
-  app.menu("Capture", 1);  // "Open Input Video File..."
-  app.answer_file("markers.avi");
+  app.open_sample_video();
   app.menu("File", 1);  // "Save Left Video..."
   app.answer_file("left.avi");
-  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
   app.answer_list(2);  // "AVI"
   const std::string left = dir.path + "/left.avi";
   ASSERT_TRUE(recording_grows(left)) << "the left view is not being recorded";
@@ -103,7 +73,7 @@ TEST_P(EndDuringDialog, TheSignalClosesItAndTheRecordingIsFinished) {
   ASSERT_TRUE(GetParam().open(app, dir.path)) << "the dialog did not open";
   app.signal(SIGTERM);
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(20, &code)) << "the program still waits in the dialog";
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still waits in the dialog";
   EXPECT_EQ(code, 0);
   expect_complete(left);
   const std::string right = dir.path + "/right.avi";
@@ -119,50 +89,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DialogCase{"OpenMenu",
                    [](AppSession& app, const std::string&) {
-                     const int before = open_popups();
-                     shell("xdotool mousemove --window " + std::to_string(app.window()) +
-                           " 20 12 click 1");  // the "File" title
-                     for (int tries = 0; tries < 100; tries++) {
-                       if (open_popups() > before) return true;
-                       pause_s(0.1);
-                     }
-                     return false;
+                     app.open_menu("File");
+                     return true;
                    },
                    false},
         DialogCase{"FileDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);  // "Save Right Video..."
-                     return wait_window("Open", 15, true) != 0;
+                     return app.wait_window("Open") != 0;
                    },
                    false},
         DialogCase{"FileDialogsQuestion",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);
-                     Window chooser = wait_window("Open", 15, true);
-                     if (chooser == 0) return false;
-                     shell("xdotool windowfocus --sync " + std::to_string(chooser) +
-                           " key End type --delay 20 right.avi");
-                     shell("xdotool key Return");
-                     return wait_window("Open", 15, true, chooser) != 0;  // "Create the file?"
+                     app.answer_file("right.avi");
+                     return app.wait_window("Open") != 0;  // "Create the file?"
                    },
                    false},
         DialogCase{"ListDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!answer_box("Open")) return false;
-                     return wait_window("Format Selection", 15, true) != 0;
+                     if (!app.answer_box("Open")) return false;
+                     return app.wait_window("Format Selection") != 0;
                    },
                    false},
         DialogCase{"MessageBox",
                    [](AppSession& app, const std::string& dir) {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!answer_box("Open")) return false;
+                     if (!app.answer_box("Open")) return false;
                      app.answer_list(2);  // "AVI"
                      if (!recording_grows(dir + "/right.avi")) return false;
                      app.menu("File", 2);  // stops it: "Video file closed."
-                     return wait_window("Message", 15, true) != 0;
+                     return app.wait_window("Message") != 0;
                    },
                    true}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,9 @@
 // "AVI": video files through FFmpeg. Reading takes any container FFmpeg demuxes and
 // decodes (so .mp4 and .mkv play as well); writing makes an uncompressed AVI.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +18,7 @@ extern "C" {
 }
 
 #include "codec_io.h"
+#include "file_room.h"
 #include "library_codec.h"
 
 namespace {
@@ -274,6 +278,42 @@ class AviReader : public FormatReader {
 constexpr int kRate = 15000;
 constexpr int kScale = 1000;
 
+// Room kept beyond the frames for what closing writes: the header, the index entries
+// (16 bytes a frame in the first index, 8 in the extended ones) and the chunk heads.
+constexpr int64_t kHeaderRoom = 64 << 10;
+constexpr int64_t kIndexBytesPerFrame = 24;
+
+// The muxer writes through our own descriptor, so that everything it patches, and our
+// own patch of the rate, goes to the file it wrote, whatever the name now holds.
+struct AviOutput {
+  int fd = -1;
+  int64_t pos = 0;
+  int64_t end = 0;
+  bool failed = false;
+};
+
+int write_output(void* opaque, uint8_t* buf, int size) {
+  auto* out = static_cast<AviOutput*>(opaque);
+  if (out->failed || !codec::write_at(out->fd, buf, size_t(size), out->pos)) {
+    out->failed = true;
+    return AVERROR(EIO);
+  }
+  out->pos += size;
+  out->end = std::max(out->end, out->pos);
+  return size;
+}
+
+int64_t seek_output(void* opaque, int64_t offset, int whence) {
+  auto* out = static_cast<AviOutput*>(opaque);
+  if (whence == AVSEEK_SIZE) return out->end;
+  if (whence == SEEK_CUR) offset += out->pos;
+  else if (whence == SEEK_END) offset += out->end;
+  else if (whence != SEEK_SET) return AVERROR(EINVAL);
+  if (offset < 0) return AVERROR(EINVAL);
+  out->pos = offset;
+  return offset;
+}
+
 class AviWriter : public FormatWriter {
  public:
   ~AviWriter() override {
@@ -282,11 +322,19 @@ class AviWriter : public FormatWriter {
     avformat_free_context(format_);
   }
 
-  int create(const char* path) {
-    path_ = path;
+  int create(int fd) {
+    out_.fd = fd;
     if (avformat_alloc_output_context2(&format_, nullptr, "avi", nullptr) < 0 || !format_)
       return IMG_ERR_OPEN;
-    if (avio_open(&format_->pb, path, AVIO_FLAG_WRITE) < 0) return IMG_ERR_OPEN;
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (!buffer) return IMG_ERR_MEM;
+    format_->pb = avio_alloc_context(buffer, kBufferSize, 1, &out_, nullptr, write_output, seek_output);
+    if (!format_->pb) {
+      av_free(buffer);
+      return IMG_ERR_MEM;
+    }
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     packet_ = av_packet_alloc();
     return packet_ ? IMG_ERR_NONE : IMG_ERR_MEM;
   }
@@ -313,10 +361,15 @@ class AviWriter : public FormatWriter {
   }
 
   int write_pixels(const unsigned char* pixels) override {
-    if (!stream_ || failed_) return IMG_ERR_ACCESS;
+    if (!stream_ || out_.failed) return IMG_ERR_ACCESS;
     const bool colour = space_ == IMG_RGB;
     const int in_row = width_ * (colour ? 3 : 1);
     const int out_row = (in_row + 3) & ~3;  // DIB rows are padded to four bytes
+    // A frame goes to the file only when there is room for it and for closing after it:
+    // a full disk or the size limit refuses the frame, and the file can still be finished.
+    const int64_t frame_room = 8 + int64_t(out_row) * height_ + 1 + kIndexBytesPerFrame * (frames_ + 1);
+    if (codec::reserve_room(out_.fd, out_.end, frame_room + kHeaderRoom) != IMG_ERR_NONE)
+      return IMG_ERR_ACCESS;
     if (av_new_packet(packet_, out_row * height_) < 0) return IMG_ERR_MEM;
     std::memset(packet_->data, 0, size_t(packet_->size));
     for (int y = 0; y < height_; y++) {
@@ -346,11 +399,11 @@ class AviWriter : public FormatWriter {
     packet_->duration = av_rescale_q(1, AVRational{kScale, kRate}, stream_->time_base);
     int r = av_write_frame(format_, packet_);
     av_packet_unref(packet_);
-    // Each frame reaches the file at once: a full disk shows at this frame.
+    // Each frame reaches the file at once: a failed write shows at this frame.
     avio_flush(format_->pb);
-    if (r >= 0 && format_->pb->error < 0) r = format_->pb->error;
+    if (r >= 0 && (format_->pb->error < 0 || out_.failed)) r = AVERROR(EIO);
     if (r < 0) {
-      failed_ = true;
+      out_.failed = true;
       return IMG_ERR_ACCESS;
     }
     frames_++;
@@ -361,14 +414,28 @@ class AviWriter : public FormatWriter {
     if (finished_) return IMG_ERR_NONE;
     finished_ = true;
     int err = IMG_ERR_NONE;
-    if (stream_ && av_write_trailer(format_) < 0) err = IMG_ERR_ACCESS;
-    if (format_ && format_->pb) avio_closep(&format_->pb);
-    if (stream_ && err == IMG_ERR_NONE) err = fix_rate();
+    if (stream_) {
+      if (av_write_trailer(format_) < 0) err = IMG_ERR_ACCESS;
+      if (format_->pb) avio_flush(format_->pb);
+      if (out_.failed) err = IMG_ERR_ACCESS;
+      if (err == IMG_ERR_NONE) err = fix_rate();
+    }
+    if (format_ && format_->pb) {
+      av_freep(&format_->pb->buffer);
+      avio_context_free(&format_->pb);
+    }
+    if (out_.fd >= 0) {
+      // Gives back the room kept beyond the end.
+      if (codec::cut_file(out_.fd, out_.end) != IMG_ERR_NONE) err = IMG_ERR_ACCESS;
+      if (close(out_.fd) != 0) err = IMG_ERR_ACCESS;
+      out_.fd = -1;
+    }
     return err;
   }
 
  private:
   int start(const FormatImageInfo& info) {
+    if (codec::reserve_room(out_.fd, 0, kHeaderRoom) != IMG_ERR_NONE) return IMG_ERR_ACCESS;
     width_ = info.width;
     height_ = info.height;
     space_ = info.color_space;
@@ -385,6 +452,8 @@ class AviWriter : public FormatWriter {
     st->time_base = AVRational{kScale, kRate};
     st->avg_frame_rate = AVRational{kRate, kScale};
     if (avformat_write_header(format_, nullptr) < 0) return IMG_ERR_ACCESS;
+    avio_flush(format_->pb);
+    if (out_.failed) return IMG_ERR_ACCESS;
     stream_ = st;
     return IMG_ERR_NONE;
   }
@@ -392,27 +461,22 @@ class AviWriter : public FormatWriter {
   // The muxer reduces the stream's rate to 15/1; other tools expect 15000/1000 in the
   // stream header, the same frame rate written the way recordings have always had it.
   int fix_rate() {
-    std::FILE* f = std::fopen(path_.c_str(), "r+b");
-    if (!f) return IMG_ERR_ACCESS;
     unsigned char head[4096];
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    int err = IMG_ERR_ACCESS;
+    const ssize_t got = pread(out_.fd, head, sizeof head, 0);
+    const size_t n = got > 0 ? size_t(got) : 0;
     for (size_t i = 0; i + 32 <= n; i++) {
       // "strh" chunk: fcc, size, fccType "vids", handler, flags, priority+language,
       // initial frames, scale, rate.
       if (std::memcmp(head + i, "strh", 4) == 0 && std::memcmp(head + i + 8, "vids", 4) == 0) {
         unsigned char values[8] = {kScale & 0xFF, (kScale >> 8) & 0xFF, 0, 0,
                                    kRate & 0xFF,  (kRate >> 8) & 0xFF,  0, 0};
-        if (std::fseek(f, long(i + 8 + 20), SEEK_SET) == 0 && std::fwrite(values, 1, 8, f) == 8)
-          err = IMG_ERR_NONE;
-        break;
+        return codec::write_at(out_.fd, values, 8, int64_t(i + 8 + 20)) ? IMG_ERR_NONE : IMG_ERR_ACCESS;
       }
     }
-    if (std::fclose(f) != 0) err = IMG_ERR_ACCESS;
-    return err;
+    return IMG_ERR_ACCESS;
   }
 
-  std::string path_;
+  AviOutput out_;
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
   AVPacket* packet_ = nullptr;
@@ -420,14 +484,13 @@ class AviWriter : public FormatWriter {
   std::uint32_t palette_[256] = {};
   int palette_count_ = 0;
   int64_t frames_ = 0;
-  bool failed_ = false;
   bool finished_ = false;
 };
 
-std::unique_ptr<FormatWriter> create_avi(const char* path, int* error) {
+std::unique_ptr<FormatWriter> create_avi(int fd, int* error) {
   quiet_ffmpeg();
   auto writer = std::make_unique<AviWriter>();
-  const int err = writer->create(path);
+  const int err = writer->create(fd);
   if (err != IMG_ERR_NONE) {
     *error = err;
     return nullptr;

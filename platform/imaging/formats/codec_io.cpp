@@ -1,5 +1,7 @@
 #include "codec_io.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -109,9 +111,14 @@ Sink::~Sink() {
   if (file_) std::fclose(file_);
 }
 
-int Sink::create(const char* path) {
-  if (!path) return IMG_ERR_OPEN;
-  file_ = std::fopen(path, "wb");
+std::FILE* stream_of(int fd) {
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) close(fd);
+  return file;
+}
+
+int Sink::create(int fd) {
+  file_ = stream_of(fd);
   return file_ ? IMG_ERR_NONE : IMG_ERR_OPEN;
 }
 

@@ -63,12 +63,15 @@ class Cursor {
   bool failed_;
 };
 
+// A stdio stream over fd, which it owns from now on; null (fd closed) when none can be made.
+std::FILE* stream_of(int fd);
+
 // A file being written; the first failure sticks so that callers check once.
 class Sink {
  public:
   ~Sink();
-  // Creates (or replaces) path; IMG_ERR_OPEN when it cannot.
-  int create(const char* path);
+  // Writes to fd, which it owns from now on; IMG_ERR_OPEN when it cannot.
+  int create(int fd);
   void put(const void* data, std::size_t size);
   void text(const std::string& s) { put(s.data(), s.size()); }
   void u8(unsigned v);
@@ -122,11 +125,11 @@ class CodecWriter : public FormatWriter {
   enum { kEmpty, kHeader, kComplete } state_ = kEmpty;
 };
 
-// Creates path for a writer of type W; null with *error set when the file cannot be made.
+// A writer of type W to fd; null with *error set when the file cannot be begun.
 template <class W>
-std::unique_ptr<FormatWriter> create_writer(const char* path, int* error) {
+std::unique_ptr<FormatWriter> create_writer(int fd, int* error) {
   auto writer = std::make_unique<W>();
-  int code = writer->sink().create(path);
+  int code = writer->sink().create(fd);
   if (code == IMG_ERR_NONE) {
     writer->on_create();
     writer->sink().flush();

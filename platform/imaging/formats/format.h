@@ -45,7 +45,9 @@ class FormatWriter {
   virtual int write_info(const FormatImageInfo& info) = 0;
   // Pixels of the image begun last, top row first, packed as read_pixels gives them.
   virtual int write_pixels(const unsigned char* pixels) = 0;
-  // Finishes the file; returns an error code.
+  // Finishes and closes the file; returns the error of finishing. The formats that record
+  // ("TIFF", "GIF", "AVI") then hold exactly the images whose pixels were written without
+  // error, also after a failed one.
   virtual int finish() { return IMG_ERR_NONE; }
 };
 
@@ -55,8 +57,9 @@ struct FormatDescriptor {
   bool can_read;
   // Opens path for reading; null with *error set when the file is not of this format.
   std::unique_ptr<FormatReader> (*open)(const char* path, int* error);
-  // Creates path for writing (the file exists once this returns); null with *error set.
-  std::unique_ptr<FormatWriter> (*create)(const char* path, int* error);
+  // Writes to fd, an empty regular file open for reading and writing. The writer owns fd from this
+  // call on, also when it fails (null with *error set), and closes it when it finishes.
+  std::unique_ptr<FormatWriter> (*create)(int fd, int* error);
 };
 
 // One descriptor per format, each defined in formats/<name>.cpp; the registry lists them

@@ -1,6 +1,7 @@
 // "GIF" through giflib: every image of the file is one image (frame) of its own size
 // and palette. Writing takes palette, grey and black-and-white images, one per header.
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,26 +10,49 @@
 
 #include "../image.h"
 #include "codec_io.h"
+#include "file_room.h"
 #include "library_codec.h"
 
 namespace {
 
-// Files are read into memory; one past this size is refused. So are files with more
-// images than any animation has, which would only cost memory.
-constexpr long kMaxFileBytes = 256L << 20;
-constexpr size_t kMaxImages = 65536;
+// Files up to this size are read into memory, so that replacing one while it is open
+// changes nothing; larger ones (long recordings) are read where they lie.
+constexpr off_t kMaxMemoryBytes = off_t(256) << 20;
+// A file lists at most this many images (more would only cost memory: nine hours at 30
+// frames per second), and the writer stops a file there.
+constexpr size_t kMaxImages = size_t(1) << 20;
 
-struct MemoryStream {
-  const std::vector<unsigned char>* data;
-  size_t pos;
+// The file's bytes in memory, or the open file and where its stream stands (only a jump
+// seeks).
+struct OpenFile {
+  std::vector<unsigned char> bytes;
+  std::FILE* file = nullptr;
+  off_t at = 0;
 };
 
-int read_memory(GifFileType* gif, GifByteType* buf, int len) {
-  auto* s = static_cast<MemoryStream*>(gif->UserData);
-  const size_t left = s->data->size() - s->pos;
-  const size_t n = len < 0 ? 0 : (size_t(len) < left ? size_t(len) : left);
-  std::memcpy(buf, s->data->data() + s->pos, n);
-  s->pos += n;
+struct FileStream {
+  OpenFile* open;
+  off_t pos;
+};
+
+int read_file(GifFileType* gif, GifByteType* buf, int len) {
+  auto* s = static_cast<FileStream*>(gif->UserData);
+  OpenFile* f = s->open;
+  if (len <= 0) return 0;
+  if (!f->file) {
+    const size_t left = s->pos < off_t(f->bytes.size()) ? f->bytes.size() - size_t(s->pos) : 0;
+    const size_t n = size_t(len) < left ? size_t(len) : left;
+    std::memcpy(buf, f->bytes.data() + s->pos, n);
+    s->pos += off_t(n);
+    return int(n);
+  }
+  if (f->at != s->pos) {
+    if (fseeko(f->file, s->pos, SEEK_SET) != 0) return 0;
+    f->at = s->pos;
+  }
+  const size_t n = std::fread(buf, 1, size_t(len), f->file);
+  s->pos += off_t(n);
+  f->at = s->pos;
   return int(n);
 }
 
@@ -41,28 +65,35 @@ struct GifCloser {
 };
 
 struct ImageEntry {
-  size_t offset;  // of the image separator
+  off_t offset;  // of the image separator
   int width, height;
 };
 
 class GifReader : public FormatReader {
  public:
+  ~GifReader() override {
+    if (file_.file) std::fclose(file_.file);
+  }
+
   int open(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return IMG_ERR_OPEN;
+    file_.file = std::fopen(path, "rb");
+    if (!file_.file) return IMG_ERR_OPEN;
     unsigned char sig[6] = {};
-    const bool gif = std::fread(sig, 1, 6, f) == 6 &&
+    file_.at = off_t(std::fread(sig, 1, 6, file_.file));
+    const bool gif = file_.at == 6 &&
                      (std::memcmp(sig, "GIF87a", 6) == 0 || std::memcmp(sig, "GIF89a", 6) == 0);
-    long size = -1;
-    if (gif && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (!gif || size < 0 || size > kMaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0) {
-      std::fclose(f);
-      return gif ? IMG_ERR_DATA : IMG_ERR_FORMAT;
+    if (!gif) return IMG_ERR_FORMAT;
+    off_t size = -1;
+    if (fseeko(file_.file, 0, SEEK_END) == 0) size = ftello(file_.file);
+    if (size < 0 || fseeko(file_.file, 0, SEEK_SET) != 0) return IMG_ERR_ACCESS;
+    file_.at = 0;
+    if (size <= kMaxMemoryBytes) {
+      file_.bytes.resize(size_t(size));
+      const bool read = std::fread(file_.bytes.data(), 1, file_.bytes.size(), file_.file) == file_.bytes.size();
+      std::fclose(file_.file);
+      file_.file = nullptr;
+      if (!read) return IMG_ERR_ACCESS;
     }
-    data_.resize(size_t(size));
-    const bool read = std::fread(data_.data(), 1, data_.size(), f) == data_.size();
-    std::fclose(f);
-    if (!read) return IMG_ERR_ACCESS;
     return scan();
   }
 
@@ -72,7 +103,7 @@ class GifReader : public FormatReader {
   int read_info(int index, FormatImageInfo* info) override {
     current_ = -1;
     if (index < 0 || size_t(index) >= images_.size()) return IMG_ERR_ACCESS;
-    MemoryStream stream{&data_, 0};
+    FileStream stream{&file_, 0};
     GifCloser g{start(&stream, images_[size_t(index)].offset)};
     if (!g.gif || DGifGetImageDesc(g.gif) != GIF_OK) return IMG_ERR_ACCESS;
     const GifImageDesc& d = g.gif->Image;
@@ -97,7 +128,7 @@ class GifReader : public FormatReader {
   int read_pixels(unsigned char* pixels, std::size_t size) override {
     if (current_ < 0) return IMG_ERR_ACCESS;
     if (!codec::claim_pixels(pixels, size, header_)) return IMG_ERR_DATA;
-    MemoryStream stream{&data_, 0};
+    FileStream stream{&file_, 0};
     GifCloser g{start(&stream, images_[size_t(current_)].offset)};
     if (!g.gif || DGifGetImageDesc(g.gif) != GIF_OK) return IMG_ERR_ACCESS;
     const int w = g.gif->Image.Width, h = g.gif->Image.Height;
@@ -114,9 +145,9 @@ class GifReader : public FormatReader {
 
  private:
   // A decoder over the file's header, then moved to the image at 'offset'.
-  GifFileType* start(MemoryStream* stream, size_t offset) {
+  GifFileType* start(FileStream* stream, off_t offset) {
     int err = 0;
-    GifFileType* gif = DGifOpen(stream, read_memory, &err);
+    GifFileType* gif = DGifOpen(stream, read_file, &err);
     if (!gif) return nullptr;
     stream->pos = offset;
     GifRecordType type;
@@ -129,13 +160,13 @@ class GifReader : public FormatReader {
 
   // Finds every image without decoding its pixels.
   int scan() {
-    MemoryStream stream{&data_, 0};
+    FileStream stream{&file_, 0};
     int err = 0;
-    GifCloser g{DGifOpen(&stream, read_memory, &err)};
+    GifCloser g{DGifOpen(&stream, read_file, &err)};
     if (!g.gif) return IMG_ERR_FORMAT;
     for (;;) {
       GifRecordType type;
-      const size_t at = stream.pos;
+      const off_t at = stream.pos;
       if (DGifGetRecordType(g.gif, &type) != GIF_OK) break;  // a cut-off file keeps what was found
       if (type == TERMINATE_RECORD_TYPE) break;
       if (type == IMAGE_DESC_RECORD_TYPE) {
@@ -164,20 +195,35 @@ class GifReader : public FormatReader {
     return images_.empty() ? IMG_ERR_ACCESS : IMG_ERR_NONE;
   }
 
-  std::vector<unsigned char> data_;
+  OpenFile file_;
   std::vector<ImageEntry> images_;
   int current_ = -1;
   FormatImageInfo header_;  // what read_info gave for image current_
 };
 
-// giflib writes through our own stream, which we flush after each image.
-int write_file(GifFileType* gif, const GifByteType* buf, int len) {
-  return int(std::fwrite(buf, 1, size_t(len), static_cast<std::FILE*>(gif->UserData)));
+// giflib writes straight to the descriptor, so that the writer knows how far the file
+// holds whole images.
+struct GifOutput {
+  int fd;
+  std::int64_t end = 0;    // bytes written
+  bool failed = false;     // a write failed: nothing more goes out
+  bool discard = false;    // output that is not wanted any more (giflib's own trailer)
+};
+
+int write_fd(GifFileType* gif, const GifByteType* buf, int len) {
+  auto* out = static_cast<GifOutput*>(gif->UserData);
+  if (out->discard) return len;
+  if (out->failed || !codec::write_at(out->fd, buf, size_t(len), out->end)) {
+    out->failed = true;
+    return 0;
+  }
+  out->end += len;
+  return len;
 }
 
 class GifWriter : public FormatWriter {
  public:
-  GifWriter(std::FILE* file, GifFileType* gif) : file_(file), gif_(gif) {}
+  GifWriter(std::unique_ptr<GifOutput> out, GifFileType* gif) : out_(std::move(out)), gif_(gif) {}
   ~GifWriter() override { finish(); }
 
   int check(int width, int height, int color_space, bool alpha, int data_type) override {
@@ -185,14 +231,14 @@ class GifWriter : public FormatWriter {
     if (kind != IMG_ERR_NONE) return kind;
     // Later images must fit the screen the first one set.
     if (screen_set_ && (width > screen_w_ || height > screen_h_)) return IMG_ERR_DATA;
-    return IMG_ERR_NONE;
+    return images_ < kMaxImages ? IMG_ERR_NONE : IMG_ERR_DATA;
   }
 
   int write_info(const FormatImageInfo& info) override {
-    if (!gif_) return IMG_ERR_ACCESS;
+    if (!gif_ || out_->failed) return IMG_ERR_ACCESS;
     if (!screen_set_) {
       EGifSetGifVersion(gif_, true);
-      if (EGifPutScreenDesc(gif_, info.width, info.height, 8, 0, nullptr) != GIF_OK)
+      if (EGifPutScreenDesc(gif_, info.width, info.height, 8, 0, nullptr) != GIF_OK || !keep_whole())
         return IMG_ERR_ACCESS;
       screen_set_ = true;
       screen_w_ = info.width;
@@ -203,7 +249,7 @@ class GifWriter : public FormatWriter {
   }
 
   int write_pixels(const unsigned char* pixels) override {
-    if (!gif_) return IMG_ERR_ACCESS;
+    if (!gif_ || out_->failed) return IMG_ERR_ACCESS;
     const size_t w = size_t(info_.width), h = size_t(info_.height);
     int used = info_.palette_count;
     for (size_t i = 0, n = w * h; i < n; i++)
@@ -224,41 +270,60 @@ class GifWriter : public FormatWriter {
       std::memcpy(row.data(), pixels + y * w, w);
       if (EGifPutLine(gif_, row.data(), int(w)) != GIF_OK) result = IMG_ERR_ACCESS;
     }
-    if (codec::flush_image(file_) != IMG_ERR_NONE) result = IMG_ERR_ACCESS;
+    if (result == IMG_ERR_NONE && !keep_whole()) result = IMG_ERR_ACCESS;
+    out_->failed = out_->failed || result != IMG_ERR_NONE;
+    if (result == IMG_ERR_NONE) images_++;
     return result;
   }
 
   int finish() override {
+    if (!gif_) return IMG_ERR_NONE;
+    int result = IMG_ERR_NONE;
+    if (out_->failed) {
+      // Back to the last whole image, then the trailer for which room was kept.
+      out_->discard = true;
+      if (codec::cut_file(out_->fd, whole_end_) != IMG_ERR_NONE) result = IMG_ERR_ACCESS;
+      if (whole_end_ > 0 && !codec::write_at(out_->fd, ";", 1, whole_end_)) result = IMG_ERR_ACCESS;
+    }
     int err = 0;
-    int result = gif_ && EGifCloseFile(gif_, &err) != GIF_OK ? IMG_ERR_ACCESS : IMG_ERR_NONE;
+    if (EGifCloseFile(gif_, &err) != GIF_OK && !out_->discard) result = IMG_ERR_ACCESS;
     gif_ = nullptr;
-    if (file_ && std::fclose(file_) != 0) result = IMG_ERR_ACCESS;
-    file_ = nullptr;
+    if (codec::cut_file(out_->fd, codec::file_size(out_->fd)) != IMG_ERR_NONE) result = IMG_ERR_ACCESS;
+    if (close(out_->fd) != 0) result = IMG_ERR_ACCESS;
     return result;
   }
 
  private:
-  std::FILE* file_;
+  // The file ends with a whole unit (screen or image): remembered, with room for the trailer.
+  bool keep_whole() {
+    if (out_->failed || codec::reserve_room(out_->fd, out_->end, 1) != IMG_ERR_NONE) {
+      out_->failed = true;
+      return false;
+    }
+    whole_end_ = out_->end;
+    return true;
+  }
+
+  std::unique_ptr<GifOutput> out_;
   GifFileType* gif_;
   FormatImageInfo info_;
+  std::int64_t whole_end_ = 0;
+  size_t images_ = 0;
   bool screen_set_ = false;
   int screen_w_ = 0, screen_h_ = 0;
 };
 
-std::unique_ptr<FormatWriter> create_gif(const char* path, int* error) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    *error = IMG_ERR_OPEN;
-    return nullptr;
-  }
+std::unique_ptr<FormatWriter> create_gif(int fd, int* error) {
+  auto out = std::make_unique<GifOutput>();
+  out->fd = fd;
   int err = 0;
-  GifFileType* gif = EGifOpen(file, write_file, &err);
+  GifFileType* gif = EGifOpen(out.get(), write_fd, &err);
   if (!gif) {
-    std::fclose(file);
+    close(fd);
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
-  return std::make_unique<GifWriter>(file, gif);
+  return std::make_unique<GifWriter>(std::move(out), gif);
 }
 
 }  // namespace

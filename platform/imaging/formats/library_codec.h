@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "codec_io.h"
 #include "format.h"
 
 namespace codec {
@@ -86,10 +87,10 @@ class StdioImageWriter : public FormatWriter {
   int images_ = 0;
 };
 
-// Creates path for a writer of type W, constructed from the open stream.
+// A writer of type W to fd, constructed from a stream over it.
 template <class W>
-std::unique_ptr<FormatWriter> create_stdio_writer(const char* path, int* error) {
-  std::FILE* file = std::fopen(path, "wb");
+std::unique_ptr<FormatWriter> create_stdio_writer(int fd, int* error) {
+  std::FILE* file = stream_of(fd);
   if (!file) {
     *error = IMG_ERR_OPEN;
     return nullptr;

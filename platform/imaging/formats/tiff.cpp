@@ -1,6 +1,7 @@
 // "TIFF" through libtiff: every page of a file is one image; pages are written LZW
 // compressed, one per header.
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "../image.h"
 #include "codec_io.h"
+#include "file_room.h"
 #include "library_codec.h"
 
 namespace {
@@ -317,9 +319,42 @@ std::unique_ptr<FormatReader> open_tiff(const char* path, int* error) {
   return reader;
 }
 
+// The page chain of a classic TIFF file cut to size bytes: the first pointer (in the
+// header or in a directory) to a directory that is not whole within the file becomes 0,
+// so that readers find exactly the pages before it.
+bool end_chain_within(int fd, std::int64_t size) {
+  unsigned char head[8];
+  if (pread(fd, head, 8, 0) != 8) return false;
+  const bool little = head[0] == 'I';
+  auto u16 = [little](const unsigned char* b) { return little ? b[0] | b[1] << 8 : b[0] << 8 | b[1]; };
+  auto u32 = [little](const unsigned char* b) {
+    return little ? std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                        std::uint32_t(b[3]) << 24
+                  : std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 |
+                        std::uint32_t(b[3]);
+  };
+  std::int64_t pointer_at = 4;
+  std::uint32_t next = u32(head + 4);
+  // Directories follow each other forwards; a pointer back would be a loop.
+  while (next != 0 && next > pointer_at) {
+    unsigned char count[2];
+    bool whole = next + 2 <= size && pread(fd, count, 2, off_t(next)) == 2;
+    const std::int64_t next_at = std::int64_t(next) + 2 + 12 * std::int64_t(whole ? u16(count) : 0);
+    unsigned char b[4];
+    whole = whole && next_at + 4 <= size && pread(fd, b, 4, off_t(next_at)) == 4;
+    if (!whole) {
+      static const unsigned char zero[4] = {};
+      return codec::write_at(fd, zero, 4, pointer_at);
+    }
+    pointer_at = next_at;
+    next = u32(b);
+  }
+  return true;
+}
+
 class TiffWriter : public FormatWriter {
  public:
-  explicit TiffWriter(TIFF* tif) : tif_(tif) {}
+  TiffWriter(TIFF* tif, int fd) : tif_(tif), fd_(fd), whole_end_(codec::file_size(fd)) {}
   ~TiffWriter() override { finish(); }
 
   int check(int, int, int color_space, bool alpha, int data_type) override {
@@ -332,7 +367,33 @@ class TiffWriter : public FormatWriter {
   }
 
   int write_pixels(const unsigned char* pixels) override {
-    if (!tif_) return IMG_ERR_ACCESS;
+    if (!tif_ || failed_) return IMG_ERR_ACCESS;
+    const int err = write_page(pixels);
+    // Past the 4 GiB of a classic TIFF file as at a full disk: the page is not written.
+    if (err == IMG_ERR_NONE) whole_end_ = codec::file_size(fd_);
+    else failed_ = true;
+    return err;
+  }
+
+  int finish() override {
+    if (!tif_) return IMG_ERR_NONE;
+    if (!failed_) {
+      TIFFClose(tif_);
+      tif_ = nullptr;
+      return IMG_ERR_NONE;
+    }
+    // Closing would write the directory of the page that failed: the file is cut back to
+    // the last whole page instead.
+    TIFFCleanup(tif_);
+    tif_ = nullptr;
+    int err = codec::cut_file(fd_, whole_end_);
+    if (whole_end_ >= 8 && !end_chain_within(fd_, whole_end_)) err = IMG_ERR_ACCESS;
+    if (close(fd_) != 0) err = IMG_ERR_ACCESS;
+    return err;
+  }
+
+ private:
+  int write_page(const unsigned char* pixels) {
     const uint32_t w = uint32_t(info_.width), h = uint32_t(info_.height);
     const int space = info_.color_space;
     const bool binary = space == IMG_BINARY;
@@ -374,25 +435,22 @@ class TiffWriter : public FormatWriter {
     return TIFFWriteDirectory(tif_) == 1 ? IMG_ERR_NONE : IMG_ERR_ACCESS;
   }
 
-  int finish() override {
-    if (tif_) TIFFClose(tif_);
-    tif_ = nullptr;
-    return IMG_ERR_NONE;
-  }
-
- private:
   TIFF* tif_;
+  int fd_;
+  std::int64_t whole_end_;  // the file up to here holds whole pages only
+  bool failed_ = false;
   FormatImageInfo info_;
 };
 
-std::unique_ptr<FormatWriter> create_tiff(const char* path, int* error) {
+std::unique_ptr<FormatWriter> create_tiff(int fd, int* error) {
   quiet_libtiff();
-  TIFF* tif = TIFFOpen(path, "w");
+  TIFF* tif = TIFFFdOpen(fd, "recording", "w");
   if (!tif) {
+    close(fd);
     *error = IMG_ERR_OPEN;
     return nullptr;
   }
-  return std::make_unique<TiffWriter>(tif);
+  return std::make_unique<TiffWriter>(tif, fd);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +68,20 @@ inline FormatImageInfo info_of(const Picture& p) {
   return info;
 }
 
+// A codec's writer over a new file at path, as the registry gives it one.
+inline std::unique_ptr<FormatWriter> create_codec_writer(const FormatDescriptor& format, const std::string& path,
+                                                         int* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = IMG_ERR_OPEN;
+    return nullptr;
+  }
+  return format.create(fd, error);
+}
+
 inline int write_picture(const FormatDescriptor& format, const std::string& path, const Picture& p) {
   int error = -1;
-  std::unique_ptr<FormatWriter> writer = format.create(path.c_str(), &error);
+  std::unique_ptr<FormatWriter> writer = create_codec_writer(format, path, &error);
   if (!writer) return error;
   const FormatImageInfo info = info_of(p);
   int code = writer->check(info.width, info.height, info.color_space, false, IMG_BYTE);

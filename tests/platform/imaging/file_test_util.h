@@ -145,6 +145,16 @@ inline std::vector<unsigned char> gray_pattern(int width, int height, int seed =
   return p;
 }
 
+// Grey noise: compressed formats keep it at its full size.
+inline std::vector<unsigned char> gray_noise(int width, int height, std::uint32_t seed = 1) {
+  std::vector<unsigned char> p(size_t(width) * size_t(height));
+  for (unsigned char& v : p) {
+    seed = seed * 1103515245u + 12345u;
+    v = static_cast<unsigned char>(seed >> 24);
+  }
+  return p;
+}
+
 // Largest absolute difference of two byte arrays of one size.
 inline int max_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
   if (a.size() != b.size()) return 256;

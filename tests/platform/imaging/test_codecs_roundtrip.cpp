@@ -87,7 +87,7 @@ TEST(CodecRoundTrip, WritersRefuseWhatTheyCannotStore) {
   for (const FormatDescriptor* f : all) {
     SCOPED_TRACE(f->name);
     int error = -1;
-    auto writer = f->create(dir.file("x").c_str(), &error);
+    auto writer = create_codec_writer(*f, dir.file("x"), &error);
     ASSERT_NE(writer, nullptr);
     for (const Kind& k : refused) EXPECT_EQ(writer->check(8, 8, k.color_space, k.alpha, k.data_type), IMG_ERR_DATA);
     EXPECT_EQ(writer->check(0, 8, IMG_GRAY, false, IMG_BYTE), IMG_ERR_DATA);
@@ -106,7 +106,7 @@ TEST(CodecRoundTrip, SingleImageFormatsRefuseASecondHeader) {
   for (const FormatDescriptor* f : single) {
     SCOPED_TRACE(f->name);
     int error = -1;
-    auto writer = f->create(dir.file("one").c_str(), &error);
+    auto writer = create_codec_writer(*f, dir.file("one"), &error);
     ASSERT_NE(writer, nullptr);
     const Picture p = pattern(3, 2, false);
     const FormatImageInfo info = info_of(p);
@@ -123,7 +123,7 @@ TEST(CodecRoundTrip, PnmHeadersEachBeginANewImage) {
   ScratchDir dir;
   const std::string path = dir.file("multi.pnm");
   int error = -1;
-  auto writer = g_format_pnm.create(path.c_str(), &error);
+  auto writer = create_codec_writer(g_format_pnm, path, &error);
   ASSERT_NE(writer, nullptr);
   const Picture frames[] = {pattern(4, 3, true), pattern(2, 5, false), pattern(6, 1, true)};
   for (const Picture& p : frames) {
@@ -152,7 +152,7 @@ TEST(CodecRoundTrip, AFullDiskIsAnErrorOfThePixelWrite) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.format->name);
     int error = -1;
-    auto writer = c.format->create("/dev/full", &error);
+    auto writer = create_codec_writer(*c.format, "/dev/full", &error);
     ASSERT_NE(writer, nullptr);
     const Picture p = pattern(5, 3, true);
     const FormatImageInfo info = info_of(p);
@@ -161,7 +161,7 @@ TEST(CodecRoundTrip, AFullDiskIsAnErrorOfThePixelWrite) {
   }
   // The text formats write at creation already.
   int error = -1;
-  EXPECT_EQ(g_format_led.create("/dev/full", &error), nullptr);
+  EXPECT_EQ(create_codec_writer(g_format_led, "/dev/full", &error), nullptr);
   EXPECT_EQ(error, IMG_ERR_ACCESS);
 }
 

@@ -26,7 +26,7 @@ TEST(LedFormat, SnapshotOfATwoByOneFrameIsExact) {
   ScratchDir dir;
   const std::string path = dir.file("frame.led");
   int error = -1;
-  auto writer = g_format_led.create(path.c_str(), &error);
+  auto writer = create_codec_writer(g_format_led, path, &error);
   ASSERT_NE(writer, nullptr);
   // The signature is there as soon as the file exists.
   EXPECT_EQ(text_of(path), "LEDImage = IMAGE");
@@ -89,7 +89,7 @@ TEST(KrnFormat, RefusesBothFrameKindsAndKeepsOnlyItsSignature) {
   ScratchDir dir;
   const std::string path = dir.file("k.krn");
   int error = -1;
-  auto writer = g_format_krn.create(path.c_str(), &error);
+  auto writer = create_codec_writer(g_format_krn, path, &error);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(writer->check(320, 240, IMG_RGB, false, IMG_BYTE), IMG_ERR_DATA);
   EXPECT_EQ(writer->check(320, 240, IMG_GRAY, false, IMG_BYTE), IMG_ERR_DATA);

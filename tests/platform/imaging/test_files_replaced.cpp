@@ -21,15 +21,7 @@ namespace {
 constexpr int kWidth = 120, kHeight = 90;  // and twice that within an icon's 255
 
 // Grey noise: compressed formats keep it at its full size, over several pages.
-std::vector<unsigned char> first_pixels() {
-  std::vector<unsigned char> p(size_t(kWidth) * kHeight);
-  std::uint32_t seed = 1;
-  for (unsigned char& v : p) {
-    seed = seed * 1103515245u + 12345u;
-    v = static_cast<unsigned char>(seed >> 24);
-  }
-  return p;
-}
+std::vector<unsigned char> first_pixels() { return gray_noise(kWidth, kHeight); }
 
 // The file as a fresh open reads its first image.
 ReadImage reference(const std::string& path) { return read_image(path, 0); }

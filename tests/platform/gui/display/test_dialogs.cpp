@@ -57,12 +57,6 @@ class Dialogs : public DisplayGui {
   }
 };
 
-// Waits for the window with this exact title, gives it the keyboard, then presses the keys.
-std::string keys_to(const std::string& title, const std::string& keys) {
-  return "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus; sleep 0.4; "
-         "xdotool key --delay 100 " + keys;
-}
-
 TEST_F(Dialogs, MessageBoxIsModalAndTheIdleFunctionWaits) {
   gui_register_callback(GUI_IDLE_NAME, count_idle);
   in_background(keys_to("Error!", "Return"));
@@ -80,10 +74,10 @@ TEST_F(Dialogs, ListDialogKeepsTheIdleFunctionAndReturnsTheChoice) {
 
   // A click on the main window while the list is open reaches nothing; Down then Enter picks
   // the item after the initial one.
-  in_background("xdotool search --sync --onlyvisible --name '^Capture Device Selection$'; sleep 0.3; "
-                "xdotool mousemove " + std::to_string(screen_x(button) + 5) + " " +
-                std::to_string(screen_y(button) + 5) + " click 1; sleep 0.3; " +
-                keys_to("Capture Device Selection", "Down Return"));
+  in_background("xdotool search --sync --onlyvisible --name '^Capture Device Selection$' >/dev/null && "
+                "xdotool mousemove " +
+                std::to_string(screen_x(button) + 5) + " " + std::to_string(screen_y(button) + 5) +
+                " click 1 && " + keys_to("Capture Device Selection", "Down Return"));
   int chosen = gui_list_dialog(1, "Capture Device Selection", 3, items, 1, 40, 10, nullptr);
   EXPECT_EQ(chosen, 1);
   EXPECT_GT(g_seen.idle_calls, 0);
@@ -143,8 +137,8 @@ TEST_F(FileDialog, AnExistingFileGivesZeroAndItsFullPath) {
 TEST_F(FileDialog, ANewFileIsAcceptedAfterTheQuestionAndGivesOne) {
   char path[GUI_PATH_SIZE] = {0};
   std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
-  in_background(keys_to("Open", "n e w period t i f Return") + "; sleep 0.5; " +
-                keys_to("Open", "Return"));
+  // The question is a window titled "Open" too: it is answered once the chooser has gone.
+  in_background(keys_to_then_gone("Open", "n e w period t i f Return") + " && " + keys_to("Open", "Return"));
   EXPECT_EQ(gui_file_dialog(path), 1);
   EXPECT_EQ(std::string(path), dir_ + "/new.tif");
   EXPECT_EQ(current_directory(), cwd_);
@@ -208,10 +202,6 @@ class FileDialogTypedName : public FileDialog, public ::testing::WithParamInterf
   bool had_home_ = false;
 };
 
-// A dialog that went wrong (an alert, a question) must not keep the test waiting for ever:
-// the request to end cancels whatever is open.
-void give_up(void*) { gui_request_loop_end(); }
-
 TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
   const TypedName& t = GetParam();
   char path[GUI_PATH_SIZE] = {0};
@@ -222,12 +212,10 @@ TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
     Fl::copy(typed.c_str(), static_cast<int>(typed.size()), 1);
     in_background(keys_to("Open", "ctrl+v Return"));
   } else {
-    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus; sleep 0.4; "
-                  "xdotool type --delay 80 '" + typed + "'; xdotool key Return");
+    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync type --delay 80 '" +
+                  typed + "' && xdotool key Return");
   }
-  Fl::add_timeout(20.0, give_up);
   const int result = gui_file_dialog(path);
-  Fl::remove_timeout(give_up);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(std::string(path), filled(t.expected));
   EXPECT_EQ(current_directory(), cwd_);
@@ -251,9 +239,10 @@ TEST_F(FileDialog, CancelLeavesTheBuffer) {
   EXPECT_EQ(std::string(path), before);
 }
 
+// The keys go once the menu is open: the pointer grabbed and the pull-down on the screen.
 void keys_when_menu_open(void*) {
-  if (Fl::grab()) {
-    DisplayGui::in_background("sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
+  if (Fl::grab() && DisplayGui::popup_shown()) {
+    DisplayGui::in_background("xdotool key --delay 100 Down Return");
   } else {
     Fl::repeat_timeout(0.05, keys_when_menu_open);
   }
@@ -278,7 +267,7 @@ TEST_F(Dialogs, MenuItemsReachTheirCallbacksAndInactiveOnesAreSkipped) {
   Fl::add_timeout(0.05, keys_when_menu_open);
   xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
           " click 1");
-  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }));
   EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{two}));
 }
 
@@ -300,7 +289,7 @@ TEST_F(Dialogs, TheCloseBoxRunsCloseCbAndEndsTheLoop) {
   XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev);
   XFlush(d);
   XCloseDisplay(d);
-  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }));
   EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{dialog}));
   EXPECT_FALSE(gui_script_visible(dialog));
 }
