@@ -68,10 +68,11 @@ inline FormatImageInfo info_of(const Picture& p) {
   return info;
 }
 
-// A codec's writer over a new file at path, as the registry gives it one.
+// A codec's writer over a new file at path, opened as the registry opens it (the AVI writer
+// reads back what it wrote).
 inline std::unique_ptr<FormatWriter> create_codec_writer(const FormatDescriptor& format, const std::string& path,
                                                          int* error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     *error = IMG_ERR_OPEN;
     return nullptr;
