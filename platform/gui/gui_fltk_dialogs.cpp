@@ -1,8 +1,10 @@
 // The modal message box, the list dialog and the file dialog over FLTK.
-#include "platform/gui/gui_native.h"
+#include "platform/gui/gui_native_dialogs.h"
 
+#include "platform/gui/gui_end_request.h"
 #include "platform/gui/gui_file_path.h"
 #include "platform/gui/gui_fltk_widgets.h"
+#include "platform/gui/gui_loop.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -25,13 +27,30 @@
 #include <cstring>
 #include <vector>
 
-void gui_native_message(const char* title, const char* text) {
-  // FLTK's message box runs its own loop: canvases still repaint, the idle function waits.
-  fl_message_title(title);
-  fl_message("%s", text);
-}
-
 namespace {
+
+enum class FltkBox { Message, Alert, Question };
+
+// FLTK's message boxes and questions run FLTK's own loop, not the layer's wait: canvases still
+// repaint, the idle function waits. An end request closes them (with every modal window) and
+// counts as cancel. Gives the button chosen (a question: 1 "Yes", 0 "No"), or GUI_CANCEL.
+int fltk_box(FltkBox kind, const char* title, const char* text) {
+  if (gui_loop_end_requested()) return GUI_CANCEL;
+  fl_message_title(title);
+  int answer = 0;
+  switch (kind) {
+    case FltkBox::Message:
+      fl_message("%s", text);
+      break;
+    case FltkBox::Alert:
+      fl_alert("%s", text);
+      break;
+    case FltkBox::Question:
+      answer = fl_choice("%s", fl_no, fl_yes, nullptr, text);
+      break;
+  }
+  return gui_loop_end_requested() ? GUI_CANCEL : answer;
+}
 
 struct ListChoice {
   Fl_Window* window = nullptr;
@@ -53,6 +72,10 @@ void list_cancel(Fl_Widget*, void* data) {
 }
 
 }  // namespace
+
+void gui_native_message(const char* title, const char* text) {
+  fltk_box(FltkBox::Message, title, text);
+}
 
 int gui_native_list(const char* title, int count, const char* const* items, int initial,
                     int width, int lines) {
@@ -90,19 +113,9 @@ int gui_native_list(const char* title, int count, const char* const* items, int 
   c.list->take_focus();
 
   // The modal loop keeps the idle function going, so the frame loop runs behind the list.
-  while (!c.done && window.shown() && !g_gui_loop_end && !gui_loop_end_requested()) {
-    if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
-      bool pending = gui_native_poll(false);
-      if (!pending && !c.done) {
-        bool bound = false;
-        gui_call_idle(&bound);
-      }
-    } else {
-      gui_native_poll(true);
-    }
-  }
+  const bool answered = gui_wait_until([&] { return c.done || !window.shown(); }, true) && c.done;
   window.hide();
-  return c.done && !gui_loop_end_requested() ? c.answer : GUI_CANCEL;
+  return answered ? c.answer : GUI_CANCEL;
 }
 
 namespace {
@@ -238,9 +251,8 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     chooser.preview(0);
     chooser.show();
     start_name_field(&chooser, "Open", folder, &name_field);
-    // FLTK's nested loop: the idle function does not run while the chooser is open.
-    while (chooser.shown() && !gui_loop_end_requested()) Fl::wait();
-    if (gui_loop_end_requested()) return GUI_CANCEL;
+    // The idle function does not run while the chooser is open.
+    if (!gui_wait_until([&] { return !chooser.shown(); }, false)) return GUI_CANCEL;
     const char* value = chooser.value();
     if (!value || !*value) return GUI_CANCEL;
     char absolute[PATH_MAX + 1];
@@ -249,19 +261,18 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     start = folder_of(chosen);
     if (is_directory(chosen)) continue;
     if (!is_directory(folder_of(chosen))) {
-      fl_message_title("Open");
-      fl_alert("%s\nThe folder does not exist.", chosen.c_str());
-      if (gui_loop_end_requested()) return GUI_CANCEL;
+      if (fltk_box(FltkBox::Alert, "Open", (chosen + "\nThe folder does not exist.").c_str()) ==
+          GUI_CANCEL)
+        return GUI_CANCEL;
       continue;
     }
     if (exists(chosen)) {
       *path = chosen;
       return 0;
     }
-    fl_message_title("Open");
-    const int answer = fl_choice("%s\nThis file does not exist.\nCreate the file?", fl_no, fl_yes,
-                                 nullptr, chosen.c_str());
-    if (gui_loop_end_requested()) return GUI_CANCEL;
+    const int answer = fltk_box(FltkBox::Question, "Open",
+                                (chosen + "\nThis file does not exist.\nCreate the file?").c_str());
+    if (answer == GUI_CANCEL) return GUI_CANCEL;
     if (answer == 1) {
       *path = chosen;
       return 1;
