@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -168,6 +169,22 @@ std::string home_folder() {
   return user && user->pw_dir ? user->pw_dir : "";
 }
 
+// FLTK's path buffers hold FL_PATH_MAX bytes with the terminating zero, the chooser may add a
+// '/' to a folder's name, and the system's own limit may be lower still: the longest name the
+// chooser is given. The name field holds one byte more, so that a longer name typed or pasted
+// (which FLTK cuts at the field's size) fills it and is refused, never taken cut.
+constexpr int kLongestName = std::min(PATH_MAX, FL_PATH_MAX) - 3;
+constexpr int kNameFieldSize = kLongestName + 1;
+
+bool too_long(const char* name) { return std::strlen(name) > static_cast<size_t>(kLongestName); }
+
+// GUI_CANCEL when an end request closed the box.
+int refuse_long_name() {
+  const std::string text = "The name is too long: a path has at most " +
+                           std::to_string(kLongestName) + " bytes here.";
+  return fltk_box(FltkBox::Alert, "Open", text.c_str());
+}
+
 // The field holds the folder and the cursor after it.
 void fill_name_field(Fl_File_Input* field, const std::string& folder) {
   const std::string start = folder.back() == '/' ? folder : folder + "/";
@@ -192,7 +209,17 @@ void name_field_changed(Fl_Widget* w, void* data) {
   const std::string text = field->value() ? field->value() : "";
   const bool finished = Fl::event() == FL_KEYBOARD &&
                         (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  // The chooser never sees a name too long for its buffers; Enter on one says why nothing
+  // happens.
+  if (too_long(text.c_str())) {
+    if (finished) refuse_long_name();
+    return;
+  }
   const std::string name = gui_typed_name(text, n->home, finished);
+  if (too_long(name.c_str())) {
+    if (finished) refuse_long_name();
+    return;
+  }
   if (name != text) {
     // The part after the cursor is never touched: the cursor stays in front of it.
     const int after = std::max(0, field->size() - field->position());
@@ -225,6 +252,7 @@ void start_name_field(Fl_File_Chooser* chooser, const char* title, const std::st
       n->chooser_callback = field->callback();
       n->chooser_data = field->user_data();
       field->callback(name_field_changed, n);
+      field->maximum_size(kNameFieldSize);
       fill_name_field(field, folder);
       return;
     }
@@ -255,6 +283,10 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     if (!gui_wait_until([&] { return !chooser.shown(); }, false)) return GUI_CANCEL;
     const char* value = chooser.value();
     if (!value || !*value) return GUI_CANCEL;
+    if (too_long(value)) {
+      if (refuse_long_name() == GUI_CANCEL) return GUI_CANCEL;
+      continue;
+    }
     char absolute[PATH_MAX + 1];
     fl_filename_absolute(absolute, sizeof absolute, value);
     std::string chosen = absolute;

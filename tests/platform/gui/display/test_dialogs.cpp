@@ -251,6 +251,48 @@ TEST_F(FileDialog, CancelLeavesTheBuffer) {
   EXPECT_EQ(std::string(path), before);
 }
 
+// A name longer than the chooser can hold, typed or pasted, is refused with a message and never
+// handed back cut; the dialog stays open and usable.
+class FileDialogLongName : public FileDialog, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileDialogLongName, IsRefusedWithAMessageAndNeverCut) {
+  const bool paste = GetParam();
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string before = path;
+  const std::string name(4000, 'n');
+  const std::string alerted = dir_ + "/alerted";
+  if (paste) Fl::copy(name.c_str(), static_cast<int>(name.size()), 1);
+  const std::string enter = paste ? "xdotool key ctrl+v" : "xdotool type --delay 1 " + name;
+  // The message is a second window titled "Open": once it is seen, it is answered, and once it
+  // is gone the chooser is cancelled.
+  const std::string other_open = "xdotool search --onlyvisible --name '^Open$' 2>/dev/null | "
+                                 "grep -vx \"$chooser\" | head -1";
+  in_background("chooser=$(xdotool search --sync --onlyvisible --name '^Open$' | head -1); "
+                "xdotool windowfocus $chooser; sleep 0.4; " + enter + "; xdotool key Return; "
+                "for i in $(seq 300); do box=$(" + other_open + "); "
+                "if [ -n \"$box\" ]; then touch '" + alerted + "'; xdotool windowfocus $box; "
+                "sleep 0.3; xdotool key Return; break; fi; sleep 0.1; done; "
+                "for i in $(seq 300); do [ -z \"$(" + other_open + ")\" ] && break; sleep 0.1; done; "
+                "xdotool windowfocus $chooser; sleep 0.3; xdotool key Escape");
+  Fl::add_timeout(60.0, give_up);
+  const int result = gui_file_dialog(path);
+  Fl::remove_timeout(give_up);
+  struct stat st;
+  EXPECT_EQ(stat(alerted.c_str(), &st), 0) << "no message said why the name was refused";
+  std::remove(alerted.c_str());
+  EXPECT_EQ(result, GUI_CANCEL);
+  EXPECT_EQ(std::string(path), before);
+  EXPECT_EQ(current_directory(), cwd_);
+}
+
+std::string typed_or_pasted(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Pasted" : "Typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAndPasted, FileDialogLongName, ::testing::Values(false, true),
+                         typed_or_pasted);
+
 void keys_when_menu_open(void*) {
   if (Fl::grab()) {
     DisplayGui::in_background("sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
