@@ -3,6 +3,7 @@
 #include "platform/gui/gui_element.h"
 #include "platform/gui/gui_end_request.h"
 #include "platform/gui/gui_file_path.h"
+#include "platform/gui/gui_loop.h"
 #include "platform/gui/gui_native.h"
 #include "platform/gui/gui_native_dialogs.h"
 #include "platform/gui/gui_script_state.h"
@@ -35,6 +36,7 @@ int gui_show_dialog_at(GuiElement* dialog, int x, int y) {
   }
   dialog->shown_before = true;
   dialog->visible = true;
+  dialog->shown_outside_loops = gui_loop_depth() == 0;
   return GUI_OK;
 }
 

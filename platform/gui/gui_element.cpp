@@ -375,11 +375,13 @@ void gui_deliver_command(GuiElement* e, const char* event, const GuiEventArgs& a
 }
 
 void gui_deliver_close(GuiElement* dialog) {
-  if (busy(dialog)) {
+  if (!busy(dialog)) {
+    gui_close_request(dialog);
+  } else if (dialog && dialog->shown_outside_loops) {
     gui_request_loop_end();
-    return;
+  } else {
+    g_held.push_back(HeldCommand{dialog, "CLOSE_CB", GuiEventArgs{}});
   }
-  gui_close_request(dialog);
 }
 
 void gui_run_held_commands() {
@@ -390,7 +392,11 @@ void gui_run_held_commands() {
     }
     HeldCommand command = g_held[i];
     g_held.erase(g_held.begin() + static_cast<std::ptrdiff_t>(i));
-    gui_dispatch(command.element, command.event.c_str(), command.args);
+    if (command.event == "CLOSE_CB" && command.element->cls == GuiClass::Dialog) {
+      gui_close_request(command.element);
+    } else {
+      gui_dispatch(command.element, command.event.c_str(), command.args);
+    }
     // The command may have ended the loop, or held or run others: start again from the front.
     if (gui_loop_end_requested() || g_callback_closed_loop) return;
     i = 0;

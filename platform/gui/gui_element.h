@@ -35,6 +35,9 @@ struct GuiElement {
   GuiElement* owner_dialog = nullptr;
   // Dialog: callbacks of its elements that have not yet returned (one waits in a dialog).
   int callbacks_running = 0;
+  // Dialog: last shown outside every main loop (the program's own window, not one a callback
+  // opened): its close box while a callback waits ends the program's loops.
+  bool shown_outside_loops = false;
 
   // Image: its own copy of the index pixels.
   int image_width = 0;
@@ -102,8 +105,9 @@ extern bool g_callback_closed_loop;
 // callback of that window, or the idle function, has not yet returned (it waits in a dialog,
 // whose loop handles the events queued meanwhile) is held back: a command must not change the
 // program's state under the callback that is still using it. A held press runs from the next
-// loop step after the callback returned; a held close box asks every loop to end, as a
-// termination signal does. Otherwise the event is delivered at once.
+// loop step after the callback returned. A held close box of a window shown outside every main
+// loop asks every loop to end, as a termination signal does; that of a window a callback opened
+// is held as a press is. Otherwise the event is delivered at once.
 void gui_deliver_command(GuiElement* element, const char* event, const GuiEventArgs& args);
 void gui_deliver_close(GuiElement* dialog);
 void gui_run_held_commands();   // those whose window is free again

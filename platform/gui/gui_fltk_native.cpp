@@ -385,14 +385,16 @@ void close_modal_windows_on_end_request(void*) {
 
 // FLTK drops a window's close box while a pull-down menu or a modal window holds the input. The
 // program is then waiting for the user there (inside a callback, or in a menu whose choice would
-// run on after the close): a close box of one of its windows is taken as a request to end, as a
-// termination signal is, and the menu or dialog closes as cancelled.
+// run on after the close): the close box of its own window (one shown outside every loop) is
+// taken as a request to end, as a termination signal is, and the menu or dialog closes as
+// cancelled. Other windows' close boxes are dropped, as FLTK does.
 int close_box_while_input_is_held(void* event, void*) {
   const XEvent* x = static_cast<const XEvent*>(event);
   if (x->type != ClientMessage || (!Fl::grab() && !Fl::modal())) return 0;
   static const Atom delete_window = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
   if (static_cast<Atom>(x->xclient.data.l[0]) != delete_window) return 0;
-  if (!dynamic_cast<GuiWindow*>(fl_find(x->xclient.window))) return 0;
+  auto* window = dynamic_cast<GuiWindow*>(fl_find(x->xclient.window));
+  if (!window || !window->dialog || !window->dialog->shown_outside_loops) return 0;
   gui_request_loop_end();
   return 1;
 }

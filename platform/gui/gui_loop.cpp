@@ -52,6 +52,8 @@ bool gui_wait_until(const std::function<bool()>& done, bool run_idle) {
   }
 }
 
+int gui_loop_depth() { return g_loop_depth; }
+
 int gui_main_loop() {
   ++g_loop_depth;
   gui_wait_until([] { return !gui_any_dialog_visible(); }, true);

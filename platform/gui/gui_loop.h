@@ -9,3 +9,6 @@
 // first: an end was requested, a callback returned GUI_CLOSE, or (scripted) nothing is left
 // that could ever make done() hold.
 bool gui_wait_until(const std::function<bool()>& done, bool run_idle);
+
+// Main loops running now (0 outside every loop).
+int gui_loop_depth();
