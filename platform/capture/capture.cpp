@@ -55,6 +55,8 @@ void cap_use_provider(std::unique_ptr<CaptureProvider> provider) {
 
 std::mutex& cap_frame_lock(Capture* capture) { return capture->frame_lock; }
 
+unsigned long long cap_frames_stored(Capture* capture) { return capture->frame_sequence.load(); }
+
 Capture* cap_create() {
   g_provider = g_provider_override ? std::move(g_provider_override) : make_v4l2_provider();
   g_descriptions.clear();

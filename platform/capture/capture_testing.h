@@ -14,3 +14,5 @@ void cap_use_provider(std::unique_ptr<CaptureProvider> provider);
 
 // The lock under which the streaming thread stores each frame.
 std::mutex& cap_frame_lock(Capture* capture);
+// How many frames the streaming thread has stored since the capture was made.
+unsigned long long cap_frames_stored(Capture* capture);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "app/sources.h"
 #include "platform/capture/capture_testing.h"
 #include "platform/gui/gui.h"
+#include "tests/patience.h"
 #include "tests/platform/capture/synthetic_device.h"
 
 class DisplayApp : public ::testing::Test {
@@ -30,7 +35,9 @@ class DisplayApp : public ::testing::Test {
     cap_use_provider(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed_));
     ASSERT_EQ(app_create_dialog(), GUI_OK);
     app_ = app_data_global();
-    settle();
+    // The window shown and drawn: the canvases have their OpenGL contexts and sizes.
+    ASSERT_TRUE(run_until([] { return Fl::first_window() != nullptr && Fl::first_window()->shown() && !Fl::damage(); }))
+        << "the main window was not shown";
   }
   void TearDown() override {
     if (app_data_global() != nullptr) app_exit_cb(gui_get_handle("app_dialog"));
@@ -38,12 +45,16 @@ class DisplayApp : public ::testing::Test {
     gui_close();
     cap_use_provider(nullptr);
   }
-  // Lets the toolkit map, expose and size the window, and the X server show what was drawn.
-  void settle(int ms = 500) {
-    settle_until() = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    gui_register_callback(GUI_IDLE_NAME, close_loop_at_deadline);
+  // Runs the toolkit's loop until done() holds (kPatience at most); gives done().
+  bool run_until(const std::function<bool()>& done) {
+    done_() = done;
+    deadline_() = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(kPatience));
+    gui_register_callback(GUI_IDLE_NAME, close_loop_when_done);
     gui_main_loop();
     gui_register_callback(GUI_IDLE_NAME, nullptr);
+    return done();
   }
   // Raises a menu item's action as a click on it would.
   void choose(const char* title) {
@@ -56,11 +67,15 @@ class DisplayApp : public ::testing::Test {
   AppData* app_ = nullptr;
 
  private:
-  static std::chrono::steady_clock::time_point& settle_until() {
+  static std::function<bool()>& done_() {
+    static std::function<bool()> done;
+    return done;
+  }
+  static std::chrono::steady_clock::time_point& deadline_() {
     static std::chrono::steady_clock::time_point when;
     return when;
   }
-  static int close_loop_at_deadline() {
-    return std::chrono::steady_clock::now() >= settle_until() ? GUI_CLOSE : GUI_CONTINUE;
+  static int close_loop_when_done() {
+    return done_()() || std::chrono::steady_clock::now() >= deadline_() ? GUI_CLOSE : GUI_CONTINUE;
   }
 };

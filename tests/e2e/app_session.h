@@ -1,46 +1,67 @@
 // The real program started under the X display and driven as a user would: keys and
-// clicks through xdotool, window contents read back from the X server.
+// clicks through xdotool, window contents read back from the X server. Every step waits for
+// what the program shows (a window mapped, a pull-down open or closed), never for a fixed
+// time; a step whose result does not come throws, saying what did not happen.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-// Runs a shell command and gives its standard output.
-std::string shell(const std::string& command);
-void pause_s(double seconds);
+#include "tests/patience.h"
 
-// A window with exactly this title (only a shown one when visible_only) other than `other`,
-// waited for; 0 if none came.
-Window wait_window(const std::string& title, double seconds = 15, bool visible_only = false,
-                   Window other = 0);
-// Focuses the window and types the keys (xdotool key names) into it.
-void press_keys(Window w, const std::string& keys);
-// A message box or question of the program answered with Return (its only button, or
-// "Yes"); false if none came.
-bool answer_box(const std::string& title);
-// Picks an item (0-based) of the list dialog with this title; false if none came.
-bool answer_list(const std::string& title, int item);
+// Runs a shell command (ended with all it started after `seconds`) and gives its standard
+// output.
+std::string shell(const std::string& command, double seconds = 120);
+// Polls the condition until it holds; false when it still does not after `seconds`.
+bool wait_until(const std::function<bool()>& condition, double seconds = kPatience);
+// The file's size in bytes, -1 when there is none.
+long file_size(const std::string& path);
 
 class AppSession {
  public:
   // Starts the program in dir and waits for its window (dismissing the box that says that
-  // no capture device is there).
+  // no capture device is there); started() tells whether it came.
   explicit AppSession(const std::string& dir);
+  // Ends the program. When the test has failed, first writes to the test's log the
+  // program's windows, a screenshot's path and the program's standard output and error.
   ~AppSession();
+  AppSession(const AppSession&) = delete;
+  AppSession& operator=(const AppSession&) = delete;
 
   bool started() const { return window_ != 0; }
   Window window() const { return window_; }
   std::string title();
 
-  // Opens the menu with that title and picks its entry number (1-based, separators not counted).
+  // The program's shown window with exactly this title (other than `other`), waited for; 0
+  // if none came.
+  Window wait_window(const std::string& title, double seconds = kPatience, Window other = 0);
+  // Waits until the window is no longer shown; false if it stays.
+  bool wait_gone(Window w, double seconds = kPatience);
+  // Focuses the window and types the keys (xdotool key names) into it.
+  void press_keys(Window w, const std::string& keys);
+
+  // Opens the pull-down menu with that title and waits until it is shown.
+  void open_menu(const char* title);
+  // Opens the menu, picks its entry number (1-based, separators not counted) and waits until
+  // the pull-down has closed.
   void menu(const char* title, int entry);
-  // Answers the file dialog that is open with a file of the program's directory, the list
-  // dialog with an item (0-based).
+  // Answers the file dialog with a file of the program's directory and waits until the
+  // dialog has closed.
   void answer_file(const std::string& name);
+  // A message box or question with this title answered with Return (its only button, or
+  // "Yes"), waited for until it has closed; false if none came.
+  bool answer_box(const std::string& title);
+  // Picks an item (0-based) of the list dialog with this title and waits until it has closed;
+  // false if none came. Without a title: the "Format Selection" list, which must come.
+  bool answer_list(const std::string& title, int item);
   void answer_list(int item);
+  // The sample video, linked into the program's directory as markers.avi, opened from the
+  // menu.
+  void open_sample_video();
 
   // The two views, left first; RGB pixels of a view, bottom row first, width x height from
   // its lower left corner.
@@ -54,6 +75,11 @@ class AppSession {
   bool wait_exit(double seconds, int* exit_code);
 
  private:
+  std::vector<Window> shown_windows(bool popups);
+  Window largest_popup();
+  void report_failure();
+
+  std::string dir_;
   Display* display_ = nullptr;
   pid_t pid_ = -1;
   Window window_ = 0;

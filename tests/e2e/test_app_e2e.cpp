@@ -108,25 +108,29 @@ TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
   EXPECT_EQ(app.title(), "Talmora");
   app.menu("Capture", 1);  // "Open Input Video File..."
   app.answer_file(video);
-  pause_s(1.0);
 
-  std::vector<Window> views = app.views();
-  ASSERT_EQ(views.size(), 2u) << "the two views hold a whole 320 x 240 frame";
-  std::vector<unsigned char> left = app.view_pixels(views[0], kWidth, kHeight);
-  EXPECT_TRUE(left == bottom_first(frame)) << "left view differs from the frame";
-  std::vector<unsigned char> right = app.view_pixels(views[1], kWidth, kHeight);
-  std::vector<unsigned char> expected = bottom_first(frame);
-  int wrong = 0;
-  for (size_t i = 0; i + 2 < right.size() && i + 2 < expected.size(); i += 3) {
-    int g = gray_of(&expected[i]);
-    wrong += right[i] != g || right[i + 1] != g || right[i + 2] != g;
-  }
-  EXPECT_EQ(right.size(), expected.size());
-  EXPECT_EQ(wrong, 0) << "right view pixels that are not the grey frame";
+  const std::vector<unsigned char> expected = bottom_first(frame);
+  // Right view pixels that are not the grey frame.
+  auto grey_errors = [&](const std::vector<unsigned char>& right) {
+    int wrong = right.size() == expected.size() ? 0 : 1;
+    for (size_t i = 0; i + 2 < right.size() && i + 2 < expected.size(); i += 3) {
+      int g = gray_of(&expected[i]);
+      wrong += right[i] != g || right[i + 1] != g || right[i + 2] != g;
+    }
+    return wrong;
+  };
+  std::vector<Window> views;
+  ASSERT_TRUE(wait_until([&] {
+    views = app.views();
+    return views.size() == 2 && app.view_pixels(views[0], kWidth, kHeight) == expected &&
+           grey_errors(app.view_pixels(views[1], kWidth, kHeight)) == 0;
+  })) << "the views never showed the frame";
+  EXPECT_TRUE(app.view_pixels(views[0], kWidth, kHeight) == expected) << "left view differs from the frame";
+  EXPECT_EQ(grey_errors(app.view_pixels(views[1], kWidth, kHeight)), 0) << "right view pixels that are not the grey frame";
 
   app.close_box();
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(10, &code)) << "the close box did not end the program";
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the close box did not end the program";
   EXPECT_EQ(code, 0);
 }
 
@@ -155,13 +159,15 @@ void record_both(const char* left_format, int left_item, int end_signal) {
   app.answer_list(2);  // "AVI"
   app.menu("Capture", 1);
   app.answer_file(video);
-  pause_s(2.0);
+  // A few grey frames in the right recording (the left one takes them at the same pass).
+  ASSERT_TRUE(wait_until([&] { return file_size(right) > 3L * kWidth * kHeight; }))
+      << "the right view is not being recorded";
   if (end_signal != 0)
     app.signal(end_signal);
   else
     app.close_box();
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(20, &code));
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
   EXPECT_EQ(code, 0);
 
   Probe p = probe(right);
@@ -207,7 +213,7 @@ TEST(Program, TerminationSignalWithoutSourceEndsTheProgram) {
   ASSERT_TRUE(app.started());
   app.signal(SIGTERM);
   int code = 0;
-  EXPECT_TRUE(app.wait_exit(5, &code)) << "the signal was ignored";
+  EXPECT_TRUE(app.wait_exit(kPatience, &code)) << "the signal was ignored";
 }
 
 }  // namespace

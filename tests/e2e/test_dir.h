@@ -5,12 +5,13 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "tests/e2e/app_session.h"
 
-// Removed afterwards unless the test failed, when its files and the program's standard error
-// are kept for a look.
+// Removed afterwards unless the test failed (also by an exception that is still on its way
+// to the test's failure record), when its files are kept for a look.
 struct TestDir {
   std::string path;
   TestDir() {
@@ -18,10 +19,9 @@ struct TestDir {
     path = mkdtemp(pattern);
   }
   ~TestDir() {
-    if (::testing::Test::HasFailure())
-      std::fprintf(stderr, "kept %s; the program's standard error:\n%s\n", path.c_str(),
-                   shell("cat " + path + "/talmora.err").c_str());
+    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+      std::fprintf(stderr, "kept %s\n", path.c_str());
     else
-      shell("rm -rf " + path);
+      shell("rm -rf '" + path + "'");
   }
 };

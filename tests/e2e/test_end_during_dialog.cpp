@@ -20,37 +20,9 @@
 
 namespace {
 
-// Pull-down menus are the windows that the window manager does not place.
-int open_popups() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return -1;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  int popups = 0;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; i++) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-        popups++;
-    }
-    if (children) XFree(children);
-  }
-  XCloseDisplay(d);
-  return popups;
-}
-
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
 // Waits until the recording holds more than one 320 x 240 colour frame.
 bool recording_grows(const std::string& path) {
-  for (int tries = 0; tries < 200; tries++) {
-    if (file_size(path) > 2L * 320 * 240 * 3) return true;
-    pause_s(0.1);
-  }
-  return false;
+  return wait_until([&] { return file_size(path) > 2L * 320 * 240 * 3; });
 }
 
 struct Completeness {
@@ -75,16 +47,14 @@ void expect_complete(const std::string& path) {
   EXPECT_EQ(c.errors, "") << path;
 }
 
-// The program started in dir plays the sample video and records its left view; false when it
-// did not get that far.
+// The program plays the sample video and records its left view; false when it did not get
+// that far.
 bool play_and_record_left(AppSession& app, const std::string& dir) {
-  shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir + "/markers.avi");
   if (!app.started()) return false;
-  app.menu("Capture", 1);  // "Open Input Video File..."
-  app.answer_file("markers.avi");
+  app.open_sample_video();
   app.menu("File", 1);  // "Save Left Video..."
   app.answer_file("left.avi");
-  if (!answer_box("Open")) return false;
+  if (!app.answer_box("Open")) return false;
   app.answer_list(2);  // "AVI"
   return recording_grows(dir + "/left.avi");
 }
@@ -111,7 +81,7 @@ class EndDuringDialog : public ::testing::TestWithParam<DialogCase> {
   // Ended, with exit code 0, the left recording whole and the right one as the case left it.
   void expect_ended_as_exit_does(AppSession& app) {
     int code = -2;
-    ASSERT_TRUE(app.wait_exit(20, &code)) << "the program still waits in the dialog";
+    ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still waits in the dialog";
     EXPECT_EQ(code, 0);
     expect_complete(left());
     const std::string right = dir_.path + "/right.avi";
@@ -139,7 +109,7 @@ TEST_P(EndDuringDialog, TheCloseBoxPressedWithTheAnswerEndsItAsExitDoes) {
   const Window dialog = start_and_open(app);
   ASSERT_NE(dialog, 0u) << "the program did not start, record or open the dialog";
   app.signal(SIGSTOP);
-  press_keys(dialog, GetParam().answer);
+  app.press_keys(dialog, GetParam().answer);
   app.close_box();
   app.signal(SIGCONT);
   expect_ended_as_exit_does(app);
@@ -151,7 +121,7 @@ TEST(CloseBox, DuringARecordingWithNoDialogEndsAsExitDoes) {
   ASSERT_TRUE(play_and_record_left(app, dir.path)) << "the program did not start or record";
   app.close_box();
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(20, &code));
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
   EXPECT_EQ(code, 0);
   expect_complete(dir.path + "/left.avi");
 }
@@ -160,51 +130,41 @@ INSTANTIATE_TEST_SUITE_P(
     EachKind, EndDuringDialog,
     ::testing::Values(
         DialogCase{"OpenMenu",
-                   [](AppSession& app, const std::string&) -> Window {
-                     const int before = open_popups();
-                     shell("xdotool mousemove --window " + std::to_string(app.window()) +
-                           " 20 12 click 1");  // the "File" title
-                     for (int tries = 0; tries < 100; tries++) {
-                       if (open_popups() > before) return app.window();  // the menu has the keys
-                       pause_s(0.1);
-                     }
-                     return 0;
+                   [](AppSession& app, const std::string&) {
+                     app.open_menu("File");
+                     return app.window();  // the open menu takes the keys
                    },
                    false, "Escape"},
         DialogCase{"FileDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);  // "Save Right Video..."
-                     return wait_window("Open", 15, true);
+                     return app.wait_window("Open");
                    },
                    false, "End r i g h t period a v i Return"},
         DialogCase{"FileDialogsQuestion",
-                   [](AppSession& app, const std::string&) -> Window {
+                   [](AppSession& app, const std::string&) {
                      app.menu("File", 2);
-                     Window chooser = wait_window("Open", 15, true);
-                     if (chooser == 0) return 0;
-                     shell("xdotool windowfocus --sync " + std::to_string(chooser) +
-                           " key End type --delay 20 right.avi");
-                     shell("xdotool key Return");
-                     return wait_window("Open", 15, true, chooser);  // "Create the file?"
+                     app.answer_file("right.avi");
+                     return app.wait_window("Open");  // "Create the file?"
                    },
                    false, "Return"},
         DialogCase{"ListDialog",
                    [](AppSession& app, const std::string&) -> Window {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!answer_box("Open")) return 0;
-                     return wait_window("Format Selection", 15, true);
+                     if (!app.answer_box("Open")) return 0;
+                     return app.wait_window("Format Selection");
                    },
                    false, "Down Down Return"},
         DialogCase{"MessageBox",
                    [](AppSession& app, const std::string& dir) -> Window {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!answer_box("Open")) return 0;
+                     if (!app.answer_box("Open")) return 0;
                      app.answer_list(2);  // "AVI"
                      if (!recording_grows(dir + "/right.avi")) return 0;
                      app.menu("File", 2);  // stops it: "Video file closed."
-                     return wait_window("Message", 15, true);
+                     return app.wait_window("Message");
                    },
                    true, "Return"}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });

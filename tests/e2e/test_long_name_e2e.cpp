@@ -42,13 +42,9 @@ class ClipboardOwner {
   ClipboardOwner(const ClipboardOwner&) = delete;
   ClipboardOwner& operator=(const ClipboardOwner&) = delete;
   bool owned() const { return owned_; }
-  // Waits until the text has been handed out once; false after the seconds given.
-  bool wait_taken(double seconds) const {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-      if (taken_ > 0) return true;
-      pause_s(0.05);
-    }
-    return taken_ > 0;
+  // Waits until the text has been handed out once; false if it is not.
+  bool wait_taken() const {
+    return wait_until([this] { return taken_ > 0; });
   }
 
  private:
@@ -106,29 +102,32 @@ TEST_P(LongName, IsRefusedWithAMessageAndTheProgramRunsOn) {
   AppSession app(dir.path);
   ASSERT_TRUE(app.started());
   app.menu("Capture", 1);  // "Open Input Video File..."
-  const Window chooser = wait_window("Open", 15, true);
+  const Window chooser = app.wait_window("Open");
   ASSERT_NE(chooser, 0u) << "no file dialog";
   if (paste) {
     ClipboardOwner clipboard(name);
     ASSERT_TRUE(clipboard.owned());
-    press_keys(chooser, "End ctrl+v");
-    ASSERT_TRUE(clipboard.wait_taken(15)) << "the program did not paste";
-    press_keys(chooser, "Return");
-    ASSERT_NE(wait_window("Open", 15, true, chooser), 0u) << "no message about the long name";
+    app.press_keys(chooser, "End ctrl+v");
+    ASSERT_TRUE(clipboard.wait_taken()) << "the program did not paste";
   } else {
     shell("xdotool windowfocus --sync " + std::to_string(chooser) + " key End type --delay 1 " +
           name);
-    press_keys(chooser, "Return");
-    ASSERT_NE(wait_window("Open", 15, true, chooser), 0u) << "no message about the long name";
   }
-  ASSERT_TRUE(answer_box("Open")) << "the message went away by itself";
+  app.press_keys(chooser, "Return");
+  // The message is a second window titled "Open".
+  const Window message = app.wait_window("Open", kPatience, chooser);
+  ASSERT_NE(message, 0u) << "no message about the long name";
+  app.press_keys(message, "Return");
+  ASSERT_TRUE(app.wait_gone(message)) << "the message stayed open after Return";
   // Back in the chooser, which the user cancels.
-  ASSERT_NE(wait_window("Open", 15, true), 0u) << "the file dialog is gone";
-  press_keys(wait_window("Open", 15, true), "Escape");
+  const Window again = app.wait_window("Open");
+  ASSERT_NE(again, 0u) << "the file dialog is gone";
+  app.press_keys(again, "Escape");
+  ASSERT_TRUE(app.wait_gone(again)) << "the file dialog stayed open after Escape";
   int code = -2;
   EXPECT_FALSE(app.wait_exit(0, &code)) << "the program ended";
   app.close_box();
-  ASSERT_TRUE(app.wait_exit(20, &code));
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
   EXPECT_EQ(code, 0);
 }
 

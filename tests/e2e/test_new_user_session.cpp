@@ -77,59 +77,60 @@ TEST(NewUserSession, OpensTheSampleProcessesRecordsSnapsAndExits) {
   ASSERT_GE(png_item, 0);
 
   TestDir dir;
-  // The user keeps the sample in the folder they start the program from.
-  shell("ln -s '" TALMORA_SAMPLE_VIDEO "' " + dir.path + "/markers.avi");
   AppSession app(dir.path);
   ASSERT_TRUE(app.started()) << "no window titled Talmora";
 
-  app.menu("Capture", 1);  // "Open Input Video File..."
-  app.answer_file("markers.avi");
-  pause_s(0.5);
+  // The user keeps the sample in the folder they start the program from.
+  app.open_sample_video();
   for (int item = 1; item <= 3; item++) app.menu("Process", item);  // user1, user2, user3
-  pause_s(1.0);
 
-  std::vector<Window> views = app.views();
-  ASSERT_EQ(views.size(), 2u);
   // The processed frame: black and white only, and both of them.
-  Frame right = app.view_pixels(views[1], kWidth, kHeight);
-  ASSERT_EQ(right.size(), kFrameBytes);
-  int black = 0, white = 0, other = 0;
-  for (size_t i = 0; i < right.size(); i += 3) {
-    bool grey = right[i] == right[i + 1] && right[i] == right[i + 2];
-    if (grey && right[i] == 0) black++;
-    else if (grey && right[i] == 255) white++;
-    else other++;
-  }
-  EXPECT_EQ(other, 0) << "right view pixels neither black nor white";
-  EXPECT_GT(black, 1000);
-  EXPECT_GT(white, 1000);
-  // Objects over the markers: the frame is grey, so colour comes only from the overlay.
-  Frame left = app.view_pixels(views[0], kWidth, kHeight);
-  ASSERT_EQ(left.size(), kFrameBytes);
-  int coloured = 0;
-  for (size_t i = 0; i < left.size(); i += 3) coloured += saturated(&left[i]);
-  EXPECT_GT(coloured, 500) << "no objects drawn over the markers";
+  struct Counts {
+    int black = 0, white = 0, other = 0, coloured = 0;
+  } seen;
+  auto count_views = [&] {
+    seen = Counts{};
+    const std::vector<Window> views = app.views();
+    if (views.size() != 2) return false;
+    const Frame right = app.view_pixels(views[1], kWidth, kHeight);
+    const Frame left = app.view_pixels(views[0], kWidth, kHeight);
+    if (right.size() != kFrameBytes || left.size() != kFrameBytes) return false;
+    for (size_t i = 0; i < right.size(); i += 3) {
+      bool grey = right[i] == right[i + 1] && right[i] == right[i + 2];
+      if (grey && right[i] == 0) seen.black++;
+      else if (grey && right[i] == 255) seen.white++;
+      else seen.other++;
+    }
+    // Objects over the markers: the frame is grey, so colour comes only from the overlay.
+    for (size_t i = 0; i < left.size(); i += 3) seen.coloured += saturated(&left[i]);
+    return seen.other == 0 && seen.black > 1000 && seen.white > 1000 && seen.coloured > 500;
+  };
+  EXPECT_TRUE(wait_until(count_views)) << "the views never showed the processed frames";
+  EXPECT_EQ(seen.other, 0) << "right view pixels neither black nor white";
+  EXPECT_GT(seen.black, 1000);
+  EXPECT_GT(seen.white, 1000);
+  EXPECT_GT(seen.coloured, 500) << "no objects drawn over the markers";
 
   app.menu("File", 1);  // "Save Left Video..."
   app.answer_file("left.avi");
-  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
   app.answer_list(2);  // "AVI"
-  pause_s(3.0);
+  const std::string video = dir.path + "/left.avi";
+  ASSERT_TRUE(wait_until([&] { return file_size(video) > 10L * long(kFrameBytes); }))
+      << "the left view is not being recorded";
   app.menu("File", 1);  // again: the recording stops
-  EXPECT_TRUE(answer_box("Message")) << "no \"Video file closed.\"";
+  EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
 
   app.menu("File", 3);  // "Save Left Image..."
   app.answer_file("snapshot.png");
-  ASSERT_TRUE(answer_box("Open")) << "no question to create the file";
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
   app.answer_list(png_item);
-  pause_s(0.5);
 
   app.menu("File", 5);  // "Exit"
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(10, &code)) << "\"Exit\" did not end the program";
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "\"Exit\" did not end the program";
   EXPECT_EQ(code, 0);
 
-  const std::string video = dir.path + "/left.avi";
   EXPECT_EQ(probe_field(video, "stream=r_frame_rate"), "15/1");
   std::string counts = probe_field(video, "stream=nb_frames,nb_read_frames");
   int in_header = 0, decoded = 0;
@@ -168,24 +169,26 @@ TEST(NewUserSession, SnapshotSavedOverThePlayingImage) {
   ASSERT_TRUE(app.started()) << "no window titled Talmora";
   app.menu("Capture", 1);  // "Open Input Video File..."
   app.answer_file("input.png");
-  pause_s(0.5);
 
   app.menu("File", 3);  // "Save Left Image..."
   app.answer_file("input.png");
   app.answer_list(png_item);
-  pause_s(2.0);
+  EXPECT_TRUE(wait_until([&] { return probe_field(input, "stream=pix_fmt") == "rgb24"; }))
+      << "the snapshot did not replace the input";
   int code = -2;
   ASSERT_FALSE(app.wait_exit(0, &code)) << "the program ended after the snapshot, code " << code;
-  const std::vector<Window> views = app.views();
-  ASSERT_EQ(views.size(), 2u);
-  const Frame left = app.view_pixels(views[0], kWidth, kHeight);
-  ASSERT_EQ(left.size(), kFrameBytes);
   // The gradient runs from black at the top to white at the bottom (the view's first row).
-  EXPECT_EQ(left[3 * (kWidth / 2)], 255) << "the view no longer shows the gradient";
-  EXPECT_EQ(left[3 * (kFrameBytes / 3 - kWidth / 2)], 0) << "the view no longer shows the gradient";
-
+  auto shows_the_gradient = [&] {
+    const std::vector<Window> views = app.views();
+    if (views.size() != 2) return false;
+    const Frame left = app.view_pixels(views[0], kWidth, kHeight);
+    return left.size() == kFrameBytes && left[3 * (kWidth / 2)] == 255 &&
+           left[3 * (kFrameBytes / 3 - kWidth / 2)] == 0;
+  };
+  EXPECT_TRUE(wait_until(shows_the_gradient)) << "the view no longer shows the gradient";
+  // The program still plays and answers: its menu opens, and "Exit" ends it.
   app.menu("File", 5);  // "Exit"
-  ASSERT_TRUE(app.wait_exit(10, &code)) << "\"Exit\" did not end the program";
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "\"Exit\" did not end the program";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(probe_field(input, "stream=codec_name,width,height,pix_fmt"), "png\n320\n240\nrgb24");
   EXPECT_EQ(shell("ffmpeg -v error -i '" + input + "' -f null - 2>&1"), "");

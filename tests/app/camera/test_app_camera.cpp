@@ -19,7 +19,7 @@ double status_fps(AppData* app) {
 }
 
 TEST_F(AppCamera, StatusLineShowsTheCameraRate) {
-  if (!fake_camera_loaded()) return;
+  ASSERT_TRUE(fake_camera_loaded());
   use_fake_camera("uvc");
   start_app();
   EXPECT_TRUE(take_messages().empty());  // a device is there

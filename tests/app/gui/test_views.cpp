@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <FL/Fl.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +28,15 @@ namespace {
 // The main window on the real display, fed by one synthetic camera of the given size.
 class Views : public DisplayApp {
  protected:
-  void settle_briefly() { settle(100); }
+  // The canvas's window is mapped, and the toolkit has drawn all it had to and has had every
+  // drawing request it made carried out by the X server.
+  bool drawn(GuiElement* canvas) {
+    Window window = Window(reinterpret_cast<std::uintptr_t>(gui_get_attribute(canvas, "WID")));
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(fl_display, window, &a) || a.map_state != IsViewable) return false;
+    XSync(fl_display, False);
+    return XPending(fl_display) == 0 && !Fl::damage();
+  }
   // A frame top row first, as the camera delivers it: pixel (x, y) = (x, y, 255 - x).
   std::vector<unsigned char> pattern(int width, int height) {
     std::vector<unsigned char> f;
@@ -43,7 +53,7 @@ class Views : public DisplayApp {
   // What the canvas shows on the screen: width x height RGB pixels from its lower left
   // corner, bottom row first.
   std::vector<unsigned char> shown(GuiElement* canvas, int width, int height) {
-    settle_briefly();
+    EXPECT_TRUE(run_until([&] { return drawn(canvas); })) << "the canvas was not drawn";
     Display* display = XOpenDisplay(nullptr);
     EXPECT_NE(display, nullptr);
     std::vector<unsigned char> pixels;

@@ -12,6 +12,7 @@
 #include "icons/icon_lib.h"
 #include "platform/gui/gui.h"
 #include "tests/icons/display/screen_capture.h"
+#include "tests/patience.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ class ToolbarPictures : public ::testing::Test {
   void show(GuiElement* content) {
     dialog = gui_create_dialog(content);
     ASSERT_EQ(gui_show_dialog_at(dialog, 24, 24), GUI_OK);
-    pump(0.3);
   }
 
   void show_main_toolbar() {
@@ -64,10 +64,11 @@ class ToolbarPictures : public ::testing::Test {
     show(app_create_toolbar(app));
   }
 
-  // Waits (a few seconds at most) until every wanted picture is on the screen.
+  // Waits (kPatience at most) until every wanted picture is on the screen.
   Capture capture_showing(const std::vector<const char*>& wanted) {
     Capture shot;
-    for (int attempt = 0; attempt < 25; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (std::chrono::steady_clock::now() < until) {
       shot = capture_dialog(dialog);
       bool all = !shot.pixels.empty();
       for (const char* name : wanted)

@@ -3,10 +3,12 @@
 #include <glob.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/capture/capture.h"
 #include "platform/capture/capture_testing.h"
+#include "tests/patience.h"
 #include "tests/platform/capture/synthetic_device.h"
 
 namespace {
@@ -139,24 +141,25 @@ class CaptureFrames : public ::testing::Test {
     ASSERT_EQ(cap_connect(capture_.get(), 0), 1);
     ASSERT_EQ(cap_live(capture_.get(), 1), 1);
   }
-  // Waits until the streaming thread has taken every pushed frame.
-  void drain() {
-    for (int i = 0; i < 200; i++) {
-      {
-        std::lock_guard<std::mutex> hold(feed_->lock);
-        if (feed_->frames.empty()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  void push(std::vector<unsigned char> frame) {
+    ++pushed_;
+    feed_->push(std::move(frame));
   }
+  // Waits until the streaming thread has stored every pushed frame.
+  void drain() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (cap_frames_stored(capture_.get()) < pushed_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(cap_frames_stored(capture_.get()), pushed_) << "the streaming thread did not store every frame";
+  }
+  unsigned long long pushed_ = 0;
   std::shared_ptr<SyntheticFeed> feed_ = std::make_shared<SyntheticFeed>();
   CapturePtr capture_;
 };
 
 TEST_F(CaptureFrames, CopiesTheNewestFrameBottomRowFirst) {
-  feed_->push(frame_of(3, 2, 1));
-  feed_->push(frame_of(3, 2, 2));
+  push(frame_of(3, 2, 1));
+  push(frame_of(3, 2, 2));
   drain();
   // One byte past the frame shows that nothing beyond one frame is written.
   std::vector<unsigned char> buffer(3 * 2 * 3 + 1, 0xEE);
@@ -166,7 +169,8 @@ TEST_F(CaptureFrames, CopiesTheNewestFrameBottomRowFirst) {
 }
 
 TEST_F(CaptureFrames, TimesOutWithoutANewFrameAndLeavesTheBuffer) {
-  feed_->push(frame_of(3, 2, 5));
+  push(frame_of(3, 2, 5));
+  drain();
   std::vector<unsigned char> buffer(18, 0);
   ASSERT_EQ(cap_frame(capture_.get(), buffer.data(), 0x200, 1000), 1);
   std::vector<unsigned char> kept(18, 0x77);
@@ -175,18 +179,20 @@ TEST_F(CaptureFrames, TimesOutWithoutANewFrameAndLeavesTheBuffer) {
 }
 
 TEST_F(CaptureFrames, BusyLockGivesNoFrame) {
-  feed_->push(frame_of(3, 2, 9));
+  push(frame_of(3, 2, 9));
   drain();
   std::vector<unsigned char> buffer(18, 0x33);
   std::mutex& lock = cap_frame_lock(capture_.get());
   std::mutex held;
   held.lock();
+  std::promise<void> locked;
   std::thread streamer([&] {
     std::lock_guard<std::mutex> hold(lock);
+    locked.set_value();
     held.lock();  // keep the frame lock until the test lets go
     held.unlock();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  locked.get_future().wait();
   EXPECT_EQ(cap_frame(capture_.get(), buffer.data(), 0x200, 100), 0);
   EXPECT_EQ(buffer, std::vector<unsigned char>(18, 0x33));
   held.unlock();
@@ -204,7 +210,7 @@ TEST_F(CaptureFrames, UnpluggedDeviceStopsStreamingWithoutACrash) {
 }
 
 TEST_F(CaptureFrames, FrameLeftFromBeforeAStopIsNotHandedOutAfterTheRestart) {
-  feed_->push(frame_of(3, 2, 6));
+  push(frame_of(3, 2, 6));
   drain();
   ASSERT_EQ(cap_live(capture_.get(), 0), 1);  // the frame was stored but never taken
   ASSERT_EQ(cap_live(capture_.get(), 1), 1);
@@ -216,7 +222,7 @@ TEST_F(CaptureFrames, FrameLeftFromBeforeAStopIsNotHandedOutAfterTheRestart) {
 }
 
 TEST_F(CaptureFrames, NoFrameWhenNotLiveOrNotPackedRgb) {
-  feed_->push(frame_of(3, 2, 4));
+  push(frame_of(3, 2, 4));
   drain();
   std::vector<unsigned char> buffer(18, 0);
   EXPECT_EQ(cap_frame(capture_.get(), buffer.data(), 0, 10), 0);

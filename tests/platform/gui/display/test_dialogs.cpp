@@ -59,12 +59,6 @@ class Dialogs : public DisplayGui {
   }
 };
 
-// Waits for the window with this exact title, gives it the keyboard, then presses the keys.
-std::string keys_to(const std::string& title, const std::string& keys) {
-  return "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus; sleep 0.4; "
-         "xdotool key --delay 100 " + keys;
-}
-
 TEST_F(Dialogs, MessageBoxIsModalAndTheIdleFunctionWaits) {
   gui_register_callback(GUI_IDLE_NAME, count_idle);
   in_background(keys_to("Error!", "Return"));
@@ -82,10 +76,10 @@ TEST_F(Dialogs, ListDialogKeepsTheIdleFunctionAndReturnsTheChoice) {
 
   // A click on the main window while the list is open reaches nothing; Down then Enter picks
   // the item after the initial one.
-  in_background("xdotool search --sync --onlyvisible --name '^Capture Device Selection$'; sleep 0.3; "
-                "xdotool mousemove " + std::to_string(screen_x(button) + 5) + " " +
-                std::to_string(screen_y(button) + 5) + " click 1; sleep 0.3; " +
-                keys_to("Capture Device Selection", "Down Return"));
+  in_background("xdotool search --sync --onlyvisible --name '^Capture Device Selection$' >/dev/null && "
+                "xdotool mousemove " +
+                std::to_string(screen_x(button) + 5) + " " + std::to_string(screen_y(button) + 5) +
+                " click 1 && " + keys_to("Capture Device Selection", "Down Return"));
   int chosen = gui_list_dialog(1, "Capture Device Selection", 3, items, 1, 40, 10, nullptr);
   EXPECT_EQ(chosen, 1);
   EXPECT_GT(g_seen.idle_calls, 0);
@@ -145,8 +139,8 @@ TEST_F(FileDialog, AnExistingFileGivesZeroAndItsFullPath) {
 TEST_F(FileDialog, ANewFileIsAcceptedAfterTheQuestionAndGivesOne) {
   char path[GUI_PATH_SIZE] = {0};
   std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
-  in_background(keys_to("Open", "n e w period t i f Return") + "; sleep 0.5; " +
-                keys_to("Open", "Return"));
+  // The question is a window titled "Open" too: it is answered once the chooser has gone.
+  in_background(keys_to_then_gone("Open", "n e w period t i f Return") + " && " + keys_to("Open", "Return"));
   EXPECT_EQ(gui_file_dialog(path), 1);
   EXPECT_EQ(std::string(path), dir_ + "/new.tif");
   EXPECT_EQ(current_directory(), cwd_);
@@ -211,10 +205,6 @@ class FileDialogTypedName : public FileDialog, public ::testing::WithParamInterf
   bool had_home_ = false;
 };
 
-// A dialog that went wrong (an alert, a question) must not keep the test waiting for ever:
-// the request to end cancels whatever is open.
-void give_up(void*) { gui_request_loop_end(); }
-
 TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
   const TypedName& t = GetParam();
   char path[GUI_PATH_SIZE] = {0};
@@ -225,13 +215,11 @@ TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
     Fl::copy(typed.c_str(), static_cast<int>(typed.size()), 1);
     in_background(keys_to("Open", "ctrl+v Return"));
   } else {
-    const std::string select = t.over_field ? "xdotool key ctrl+a; " : "";
-    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus; sleep 0.4; " +
-                  select + "xdotool type --delay 80 '" + typed + "'; xdotool key Return");
+    const std::string select = t.over_field ? "key ctrl+a " : "";
+    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync " + select +
+                  "type --delay 80 '" + typed + "' && xdotool key Return");
   }
-  Fl::add_timeout(20.0, give_up);
   const int result = gui_file_dialog(path);
-  Fl::remove_timeout(give_up);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(std::string(path), filled(t.expected));
   EXPECT_EQ(current_directory(), cwd_);
@@ -276,15 +264,13 @@ TEST_P(FileDialogLongName, IsRefusedWithAMessageAndNeverCut) {
   const std::string other_open = "xdotool search --onlyvisible --name '^Open$' 2>/dev/null | "
                                  "grep -vx \"$chooser\" | head -1";
   in_background("chooser=$(xdotool search --sync --onlyvisible --name '^Open$' | head -1); "
-                "xdotool windowfocus $chooser; sleep 0.4; " + enter + "; xdotool key Return; "
+                "xdotool windowfocus --sync $chooser; " + enter + "; xdotool key Return; "
                 "for i in $(seq 300); do box=$(" + other_open + "); "
-                "if [ -n \"$box\" ]; then touch '" + alerted + "'; xdotool windowfocus $box; "
-                "sleep 0.3; xdotool key Return; break; fi; sleep 0.1; done; "
+                "if [ -n \"$box\" ]; then touch '" + alerted + "'; xdotool windowfocus --sync $box "
+                "key Return; break; fi; sleep 0.1; done; "
                 "for i in $(seq 300); do [ -z \"$(" + other_open + ")\" ] && break; sleep 0.1; done; "
-                "xdotool windowfocus $chooser; sleep 0.3; xdotool key Escape");
-  Fl::add_timeout(60.0, give_up);
+                "xdotool windowfocus --sync $chooser key Escape");
   const int result = gui_file_dialog(path);
-  Fl::remove_timeout(give_up);
   struct stat st;
   EXPECT_EQ(stat(alerted.c_str(), &st), 0) << "no message said why the name was refused";
   std::remove(alerted.c_str());
@@ -325,7 +311,7 @@ void look_at_name_field(void*) {
       g_field.value = field->value() ? field->value() : "";
       g_field.maximum_size = field->maximum_size();
     }
-    DisplayGui::in_background(keys_to("Open", "Escape"));  // cancels the chooser
+    DisplayGui::in_background(DisplayGui::keys_to("Open", "Escape"));  // cancels the chooser
     return;
   }
   Fl::repeat_timeout(0.05, look_at_name_field);
@@ -338,9 +324,7 @@ TEST_F(FileDialog, TheChoosersNameFieldIsFoundAndStartsWithTheFolder) {
   char path[GUI_PATH_SIZE] = {0};
   std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
   Fl::add_timeout(0.05, look_at_name_field);
-  Fl::add_timeout(20.0, give_up);
   EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
-  Fl::remove_timeout(give_up);
   Fl::remove_timeout(look_at_name_field);
   ASSERT_TRUE(g_field.found) << "no name field in the window titled Open";
   EXPECT_EQ(g_field.value, dir_ + "/");
@@ -394,14 +378,15 @@ TEST_F(Dialogs, APressOnAWindowWhoseCallbackWaitsRunsAfterItReturned) {
                 "xdotool mousemove --window $inner 5 5 click 1");
   xdotool("mousemove " + std::to_string(screen_x(opener) + opener->w / 2) + " " +
           std::to_string(screen_y(opener) + opener->h / 2) + " click 1");
-  ASSERT_TRUE(run_until([] { return g_press.other_ran; }, 30.0)) << "the press never ran";
+  ASSERT_TRUE(run_until([] { return g_press.other_ran; })) << "the press never ran";
   EXPECT_FALSE(g_press.opener_running) << "the inner window's loop did not end";
   EXPECT_FALSE(g_press.other_ran_inside_opener) << "the press ran under the waiting callback";
 }
 
+// The keys go once the menu is open: the pointer grabbed and the pull-down on the screen.
 void keys_when_menu_open(void*) {
-  if (Fl::grab()) {
-    DisplayGui::in_background("sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
+  if (Fl::grab() && DisplayGui::popup_shown()) {
+    DisplayGui::in_background("xdotool key --delay 100 Down Return");
   } else {
     Fl::repeat_timeout(0.05, keys_when_menu_open);
   }
@@ -426,7 +411,7 @@ TEST_F(Dialogs, MenuItemsReachTheirCallbacksAndInactiveOnesAreSkipped) {
   Fl::add_timeout(0.05, keys_when_menu_open);
   xdotool("mousemove " + std::to_string(window->x() + 15) + " " + std::to_string(window->y() + 8) +
           " click 1");
-  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }));
   EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{two}));
 }
 
@@ -448,7 +433,7 @@ TEST_F(Dialogs, TheCloseBoxRunsCloseCbAndEndsTheLoop) {
   XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev);
   XFlush(d);
   XCloseDisplay(d);
-  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }, 5.0));
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }));
   EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{dialog}));
   EXPECT_FALSE(gui_script_visible(dialog));
 }

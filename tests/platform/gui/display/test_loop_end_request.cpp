@@ -8,10 +8,12 @@
 #include <FL/Fl_Window.H>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,20 @@ bool g_idle_ran = false;
 int note_idle_and_close() {
   g_idle_ran = true;
   return GUI_CLOSE;
+}
+
+// Waits until the thread sleeps in the kernel: the loop blocked in its wait for an event.
+void wait_until_asleep(pid_t thread) {
+  const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 class LoopEndRequest : public DisplayGui {};
@@ -39,8 +55,9 @@ TEST_F(LoopEndRequest, ASignalEndsAWaitingLoopAndLeavesTheDialogShown) {
   // No idle function is bound: the loop waits for an event that never comes.
   gui_register_callback(GUI_IDLE_NAME, nullptr);
   const pthread_t loop_thread = pthread_self();
-  std::thread sender([loop_thread] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const pid_t loop_id = pid_t(syscall(SYS_gettid));
+  std::thread sender([loop_thread, loop_id] {
+    wait_until_asleep(loop_id);
     pthread_kill(loop_thread, SIGUSR1);
   });
   EXPECT_EQ(gui_main_loop(), 0);
@@ -61,8 +78,9 @@ TEST_F(LoopEndRequest, ARequestFromAnotherThreadWakesTheLoop) {
   GuiElement* dialog = gui_create_dialog(gui_create_label("waiting"));
   show(dialog, 40, 40);
   gui_register_callback(GUI_IDLE_NAME, nullptr);
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const pid_t loop_id = pid_t(syscall(SYS_gettid));
+  std::thread sender([loop_id] {
+    wait_until_asleep(loop_id);
     gui_request_loop_end();
   });
   EXPECT_EQ(gui_main_loop(), 0);
@@ -95,7 +113,7 @@ class EndWhileADialogWaits : public DisplayGui {
     in_background(seen + " && kill -USR1 " + std::to_string(getpid()));
   }
   static std::string window_shown(const std::string& title) {
-    return "timeout 20 xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null";
+    return "xdotool search --sync --onlyvisible --name '^" + title + "$' >/dev/null";
   }
   // A dialog that is opened after the request must not wait: if one does, this notes it and
   // takes every window away again, so that the test fails instead of hanging.
@@ -144,8 +162,7 @@ TEST_F(EndWhileADialogWaits, TheListDialogIsCancelled) {
   EXPECT_FALSE(waited_) << "a list dialog waited after the request";
   end_and_take_the_request();
   // And then the list waits for its answer again.
-  in_background(window_shown("Format Selection") + " && xdotool search --onlyvisible --name "
-                "'^Format Selection$' windowfocus && sleep 0.4 && xdotool key Return");
+  in_background(keys_to("Format Selection", "Return"));
   EXPECT_EQ(gui_list_dialog(1, "Format Selection", 3, items, 3, 20, 10, nullptr), 2);
 }
 
@@ -167,13 +184,10 @@ TEST_F(EndWhileADialogWaits, TheFileDialogsQuestionIsCancelled) {
   char path[GUI_PATH_SIZE] = {0};
   std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
   const std::string before = path;
-  // The question is a window titled "Open" too: the signal goes once another one is shown.
-  in_background(window_shown("Open") + " && chooser=$(xdotool search --onlyvisible --name '^Open$') && "
-                "xdotool windowfocus $chooser && sleep 0.4 && xdotool type --delay 60 new.tif && "
-                "xdotool key Return && for i in $(seq 200); do "
-                "now=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -1); "
-                "if [ -n \"$now\" ] && [ \"$now\" != \"$chooser\" ]; then kill -USR1 " +
-                std::to_string(getpid()) + "; break; fi; sleep 0.1; done");
+  // The question is a window titled "Open" too: the signal goes once the chooser has gone and
+  // the question is shown.
+  in_background(keys_to_then_gone("Open", "n e w period t i f Return") + " && " + window_shown("Open") +
+                " && kill -USR1 " + std::to_string(getpid()));
   EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
   EXPECT_EQ(std::string(path), before) << "the file was taken as chosen";
   EXPECT_EQ(Fl::first_window(), nullptr) << "the question is still there";

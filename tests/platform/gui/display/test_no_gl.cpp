@@ -1,7 +1,10 @@
 // A display without OpenGL: the canvas says so on standard error and draws nothing.
 #include "tests/platform/gui/display/display_fixture.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ pid_t start_server_without_gl(std::string* display) {
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed on its time-out takes its server along
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-extension", "GLX", "-nolisten", "tcp",
@@ -31,11 +35,25 @@ pid_t start_server_without_gl(std::string* display) {
     _exit(127);
   }
   close(fds[1]);
-  char number[32] = {0};
-  ssize_t n = read(fds[0], number, sizeof number - 1);
+  // The server writes the number and its newline in separate writes: read up to the newline,
+  // or the server's second write fails on a closed pipe and the server exits.
+  std::string number;
+  char c = 0;
+  pollfd ready = {fds[0], POLLIN, 0};
+  for (;;) {
+    if (poll(&ready, 1, int(kPatience * 1000)) <= 0) break;  // no number in time
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    number += c;
+  }
   close(fds[0]);
-  if (n <= 0) return -1;
-  *display = ":" + std::string(number, static_cast<size_t>(n - (number[n - 1] == '\n' ? 1 : 0)));
+  if (number.empty() || c != '\n') {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  *display = ":" + number;
   return pid;
 }
 
@@ -49,6 +67,8 @@ TEST(NoOpenGl, TheCanvasReportsNoPixelFormatAndDrawsNothing) {
   pid_t child = fork();
   if (child == 0) {
     // The layer runs in its own process against the server without OpenGL.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    alarm(unsigned(kPatience));  // ends it if it hangs
     close(err[0]);
     dup2(err[1], 2);
     setenv("DISPLAY", display.c_str(), 1);

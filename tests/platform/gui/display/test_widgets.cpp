@@ -84,10 +84,10 @@ TEST_F(Display, AWindowShowsItsWidgets) {
       if (dark(p)) return true;
     return false;
   };
-  EXPECT_TRUE(has_dark(label));
-  EXPECT_TRUE(has_dark(button));
+  EXPECT_TRUE(run_until([&] { return has_dark(label); }));
+  EXPECT_TRUE(run_until([&] { return has_dark(button); }));
   // The canvas shows its clear colour.
-  EXPECT_EQ(pixel(screen_x(canvas) + 10, screen_y(canvas) + 10), (ScreenPixel{0, 128, 255}));
+  EXPECT_EQ(wait_pixel(screen_x(canvas) + 10, screen_y(canvas) + 10, {0, 128, 255}), (ScreenPixel{0, 128, 255}));
 }
 
 TEST_F(Display, CanvasClearColourReadsBack) {
@@ -107,8 +107,7 @@ TEST_F(Display, CanvasClearColourReadsBack) {
   g_seen.canvas_pixel.clear();
   repaint_teal(canvas);
   EXPECT_EQ(g_seen.canvas_pixel, (std::vector<unsigned char>{0, 128, 255, 255}));
-  pump(0.2);
-  EXPECT_EQ(pixel(screen_x(canvas) + 50, screen_y(canvas) + 40), (ScreenPixel{0, 128, 255}));
+  EXPECT_EQ(wait_pixel(screen_x(canvas) + 50, screen_y(canvas) + 40, {0, 128, 255}), (ScreenPixel{0, 128, 255}));
 }
 
 int read_viewport(GuiElement* canvas) {
@@ -150,19 +149,29 @@ TEST_F(Display, AButtonClickReachesItsNamedCallback) {
   EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{button}));
 }
 
+// Clicks the middle of an element.
+void click(GuiElement* e) {
+  DisplayGui::xdotool("mousemove " + std::to_string(DisplayGui::screen_x(e) + e->w / 2) + " " +
+                      std::to_string(DisplayGui::screen_y(e) + e->h / 2) + " click 1");
+}
+
 TEST_F(Display, AnInactiveButtonReportsNothing) {
   GuiElement* button = gui_create_button("Press", "press_cb");
   gui_set_attribute(button, "ACTIVE", "NO");
   gui_register_callback("press_cb", on_element);
-  GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, nullptr));
+  // A click on this one, sent after, shows that the first click has been handled.
+  GuiElement* after = gui_create_button("After", "press_cb");
+  GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, after, nullptr));
   show(dialog, 80, 80);
-  xdotool("mousemove " + std::to_string(screen_x(button) + button->w / 2) + " " +
-          std::to_string(screen_y(button) + button->h / 2) + " click 1");
-  pump(0.5);
-  EXPECT_TRUE(g_seen.elements.empty());
+  click(button);
+  click(after);
+  ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); })) << "no click was handled";
+  EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{after}));
+  g_seen.elements.clear();
   gui_set_attribute(button, "ACTIVE", "YES");
-  xdotool("click 1");
+  click(button);
   ASSERT_TRUE(run_until([] { return !g_seen.elements.empty(); }));
+  EXPECT_EQ(g_seen.elements, (std::vector<GuiElement*>{button}));
 }
 
 TEST_F(Display, AToggleClickPassesItsNewState) {
@@ -187,54 +196,60 @@ TEST_F(Display, ADragOnTheValuatorReportsEveryMotionAndAClickNothing) {
   GuiElement* val = gui_create_valuator("HORIZONTAL");
   gui_set_attribute(val, "MOUSEMOVE_CB", "val_cb");
   gui_register_callback("val_cb", on_value);
-  GuiElement* dialog = gui_create_dialog(gui_create_hbox(val, nullptr));
+  // Clicked after each check that something did not happen: once its report is in, all
+  // that was sent before it has been handled.
+  GuiElement* marker = gui_create_button("Mark", "marker_cb");
+  gui_register_callback("marker_cb", on_element);
+  GuiElement* dialog = gui_create_dialog(gui_create_vbox(val, marker, nullptr));
   show(dialog, 100, 100);
   const int y = screen_y(val) + val->h / 2;
   const int left = screen_x(val);
+  auto mark = [&] {
+    click(marker);
+    return run_until([&] { return !g_seen.elements.empty() && g_seen.elements.back() == marker; });
+  };
 
   // A click alone moves the handle but reports nothing.
   xdotool("mousemove " + std::to_string(left + val->w * 3 / 4) + " " + std::to_string(y) + " click 1");
-  pump(0.5);
+  ASSERT_TRUE(mark()) << "the marker's click was not handled";
   EXPECT_TRUE(g_seen.values.empty());
   EXPECT_GT(std::atof(gui_get_attribute(val, "VALUE")), 0.5);
+  g_seen.elements.clear();
 
   // A drag from the left end past the right end: a report for each motion, ending at 1.0.
-  // The loop runs between the steps, as it does between a person's motions: motions that are
-  // already queued together reach the toolkit as one.
+  // Each motion is handled before the next is sent, as between a person's motions: motions
+  // that are queued together reach the toolkit as one.
   xdotool("mousemove " + std::to_string(left + 2) + " " + std::to_string(y));
   xdotool("mousedown 1");
-  pump(0.1);
-  for (int step = 1; step <= 8; ++step) {
-    xdotool("mousemove " + std::to_string(left + step * (val->w + 20) / 8) + " " + std::to_string(y));
-    pump(0.1);
+  for (size_t step = 1; step <= 8; ++step) {
+    xdotool("mousemove " + std::to_string(left + int(step) * (val->w + 20) / 8) + " " + std::to_string(y));
+    ASSERT_TRUE(run_until([&] { return g_seen.values.size() >= step; }))
+        << "motion " << step << " was not reported; valuator " << val->w << "x" << val->h;
   }
   xdotool("mouseup 1");
-  ASSERT_TRUE(run_until([] { return g_seen.values.size() >= 8; }, 3.0)) << g_seen.values.size() << " reports, valuator " << val->w << "x" << val->h;
-  pump(0.3);
   EXPECT_EQ(g_seen.values.size(), 8u);
   for (size_t i = 1; i < g_seen.values.size(); ++i) EXPECT_GE(g_seen.values[i], g_seen.values[i - 1]);
   EXPECT_DOUBLE_EQ(g_seen.values.back(), 1.0);
   EXPECT_LT(g_seen.values.front(), 0.5);
   for (GuiElement* e : g_seen.elements) EXPECT_EQ(e, val);
+  g_seen.elements.clear();
 
   // Motion without the button held reports nothing.
   size_t before = g_seen.values.size();
   xdotool("mousemove " + std::to_string(left + 5) + " " + std::to_string(y));
-  pump(0.3);
+  ASSERT_TRUE(mark()) << "the marker's click was not handled";
   EXPECT_EQ(g_seen.values.size(), before);
 }
 
 TEST_F(Display, AButtonShowsItsTipWhenHovered) {
+  xdotool("mousemove 0 0");  // away from where the button comes: no tip before the hover
   GuiElement* button = gui_create_button("Open", nullptr);
   gui_set_attribute(button, "TIP", "Opens an input video file.");
   GuiElement* dialog = gui_create_dialog(gui_create_hbox(button, nullptr));
   show(dialog, 90, 90);
   EXPECT_STREQ(button->widget->tooltip(), "Opens an input video file.");
   const int px = screen_x(button) + button->w / 2, py = screen_y(button) + button->h / 2;
-  xdotool("mousemove " + std::to_string(px) + " " + std::to_string(py));
-  pump(0.2);
-  xdotool("mousemove " + std::to_string(px + 1) + " " + std::to_string(py));
-  // The tip appears near the pointer in the tooltip colour.
+  // The tip appears near the pointer in the tooltip colour, which nothing there has before.
   uchar r, g, b;
   Fl::get_color(Fl_Tooltip::color(), r, g, b);
   const ScreenPixel tip{r, g, b};
@@ -244,7 +259,9 @@ TEST_F(Display, AButtonShowsItsTipWhenHovered) {
     return false;
   };
   EXPECT_FALSE(tip_shown());
-  EXPECT_TRUE(run_until(tip_shown, 5.0));
+  xdotool("mousemove " + std::to_string(px) + " " + std::to_string(py));
+  xdotool("mousemove " + std::to_string(px + 1) + " " + std::to_string(py));
+  EXPECT_TRUE(run_until(tip_shown));
 }
 
 // A 23 x 23 picture: a 7 x 7 red square in the middle on "BGCOLOR".
@@ -271,15 +288,14 @@ TEST_F(Display, BgcolorPixelsShowTheButtonFace) {
   const int cx = screen_x(button) + button->w / 2;
   const int cy = screen_y(button) + button->h / 2;
   // Centre of the picture, a BGCOLOR pixel of the picture, and the face outside the picture.
-  EXPECT_EQ(pixel(cx, cy), (ScreenPixel{255, 0, 0}));
+  EXPECT_EQ(wait_pixel(cx, cy, {255, 0, 0}), (ScreenPixel{255, 0, 0}));
   ScreenPixel face = pixel(screen_x(button) + 8, cy);
   ScreenPixel background_pixel = pixel(cx - 9, cy - 9);  // inside the 23 x 23, outside the square
   EXPECT_EQ(background_pixel, face);
   EXPECT_NE(face, (ScreenPixel{0, 0, 0}));
 
   gui_set_attribute(button, "ACTIVE", "NO");
-  pump(0.3);
-  EXPECT_EQ(pixel(cx, cy), (ScreenPixel{0, 0, 255}));
+  EXPECT_EQ(wait_pixel(cx, cy, {0, 0, 255}), (ScreenPixel{0, 0, 255}));
   EXPECT_EQ(pixel(cx - 9, cy - 9), pixel(screen_x(button) + 8, cy));
 }
 

@@ -104,7 +104,7 @@ TEST_F(WindowLayout, EachCanvasShowsAWhole320By240Frame) {
     EXPECT_GE(c->h, 240) << "canvas height";
     // The frame's top right pixel is on the screen: the frame is drawn whole.
     const int top = screen_y(c) + c->h - 240;
-    EXPECT_EQ(pixel(screen_x(c) + 319, top), (ScreenPixel{255, 255, 255}));
+    EXPECT_EQ(wait_pixel(screen_x(c) + 319, top, {255, 255, 255}), (ScreenPixel{255, 255, 255}));
     EXPECT_EQ(pixel(screen_x(c) + 318, top + 1), (ScreenPixel{128, 128, 128}));
   }
   // The toolbar and the status line keep their natural heights above and below.
