@@ -391,8 +391,11 @@ void close_modal_windows_on_end_request(void*) {
 int close_box_while_input_is_held(void* event, void*) {
   const XEvent* x = static_cast<const XEvent*>(event);
   if (x->type != ClientMessage || (!Fl::grab() && !Fl::modal())) return 0;
+  static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
   static const Atom delete_window = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
-  if (static_cast<Atom>(x->xclient.data.l[0]) != delete_window) return 0;
+  if (x->xclient.message_type != protocols ||
+      static_cast<Atom>(x->xclient.data.l[0]) != delete_window)
+    return 0;
   auto* window = dynamic_cast<GuiWindow*>(fl_find(x->xclient.window));
   if (!window || !window->dialog || !window->dialog->shown_outside_loops) return 0;
   gui_request_loop_end();
