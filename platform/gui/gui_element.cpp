@@ -6,15 +6,46 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <strings.h>
 
-bool g_gui_loop_end = false;
+bool g_callback_closed_loop = false;
 
 namespace {
 
 std::map<std::string, const char*> g_globals;
 std::map<std::string, GuiElement*> g_handles;
 std::map<std::string, GuiBinding> g_callbacks;
+
+// The idle function is running: it may wait in a message box, and every window counts as busy.
+int g_idle_running = 0;
+
+struct HeldCommand {
+  GuiElement* element;  // valid until gui_close, which drops what is held
+  std::string event;
+  GuiEventArgs args;
+};
+std::deque<HeldCommand> g_held;
+
+bool busy(const GuiElement* dialog) {
+  return g_idle_running > 0 || (dialog && dialog->callbacks_running > 0);
+}
+
+// Counts a callback as running in its element's dialog for as long as it lives.
+class RunningCallback {
+ public:
+  explicit RunningCallback(GuiElement* dialog) : dialog_(dialog) {
+    if (dialog_) ++dialog_->callbacks_running;
+  }
+  ~RunningCallback() {
+    if (dialog_) --dialog_->callbacks_running;
+  }
+  RunningCallback(const RunningCallback&) = delete;
+  RunningCallback& operator=(const RunningCallback&) = delete;
+
+ private:
+  GuiElement* dialog_;
+};
 
 // Names whose value an element never takes from its ancestors.
 bool inherited_name(const char* name) {
@@ -274,6 +305,8 @@ int gui_dispatch(GuiElement* e, const char* event, const GuiEventArgs& args) {
   if (!e) return GUI_CONTINUE;
   // Looked up now, so a name bound after the element was made still counts.
   GuiBinding b = gui_binding(gui_own_attribute(e, event));
+  GuiElement* dialog = gui_dialog_of(e);
+  RunningCallback running(dialog);
   int result = GUI_CONTINUE;
   switch (b.kind) {
     case GuiCallbackKind::Element:
@@ -297,8 +330,8 @@ int gui_dispatch(GuiElement* e, const char* event, const GuiEventArgs& args) {
   if (result == GUI_CLOSE) {
     // The callback may have been the last thing to touch the tree (the exit callback frees
     // the application's record); the element itself stays valid until gui_close.
-    gui_hide_dialog(gui_dialog_of(e));
-    g_gui_loop_end = true;
+    gui_hide_dialog(dialog);
+    g_callback_closed_loop = true;
   }
   return result;
 }
@@ -307,8 +340,10 @@ int gui_call_idle(bool* bound) {
   GuiBinding b = gui_binding(GUI_IDLE_NAME);
   *bound = b.kind == GuiCallbackKind::Idle;
   if (!*bound) return GUI_CONTINUE;
+  ++g_idle_running;
   int result = reinterpret_cast<GuiIdleCallback>(b.function)();
-  if (result == GUI_CLOSE) g_gui_loop_end = true;
+  --g_idle_running;
+  if (result == GUI_CLOSE) g_callback_closed_loop = true;
   return result;
 }
 
@@ -330,3 +365,42 @@ bool gui_any_dialog_visible() {
     if (e->cls == GuiClass::Dialog && e->visible) return true;
   return false;
 }
+
+void gui_deliver_command(GuiElement* e, const char* event, const GuiEventArgs& args) {
+  if (busy(gui_dialog_of(e))) {
+    g_held.push_back(HeldCommand{e, event, args});
+    return;
+  }
+  gui_dispatch(e, event, args);
+}
+
+void gui_deliver_close(GuiElement* dialog) {
+  if (!busy(dialog)) {
+    gui_close_request(dialog);
+  } else if (dialog && dialog->shown_outside_loops) {
+    gui_request_loop_end();
+  } else {
+    g_held.push_back(HeldCommand{dialog, "CLOSE_CB", GuiEventArgs{}});
+  }
+}
+
+void gui_run_held_commands() {
+  for (size_t i = 0; i < g_held.size();) {
+    if (busy(gui_dialog_of(g_held[i].element))) {
+      ++i;
+      continue;
+    }
+    HeldCommand command = g_held[i];
+    g_held.erase(g_held.begin() + static_cast<std::ptrdiff_t>(i));
+    if (command.event == "CLOSE_CB" && command.element->cls == GuiClass::Dialog) {
+      gui_close_request(command.element);
+    } else {
+      gui_dispatch(command.element, command.event.c_str(), command.args);
+    }
+    // The command may have ended the loop, or held or run others: start again from the front.
+    if (gui_loop_end_requested() || g_callback_closed_loop) return;
+    i = 0;
+  }
+}
+
+void gui_drop_held_commands() { g_held.clear(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gui/gui.h"
+#include "platform/gui/gui_end_request.h"
 
 #include <map>
 #include <memory>
@@ -32,6 +33,11 @@ struct GuiElement {
   GuiElement* menu = nullptr;
   // Menu: the dialog whose "MENU" names it, set when that dialog is first shown.
   GuiElement* owner_dialog = nullptr;
+  // Dialog: callbacks of its elements that have not yet returned (one waits in a dialog).
+  int callbacks_running = 0;
+  // Dialog: last shown outside every main loop (the program's own window, not one a callback
+  // opened): its close box while a callback waits ends the program's loops.
+  bool shown_outside_loops = false;
 
   // Image: its own copy of the index pixels.
   int image_width = 0;
@@ -92,8 +98,17 @@ int gui_close_request(GuiElement* dialog);
 void gui_hide_dialog(GuiElement* dialog);
 bool gui_any_dialog_visible();
 
-// The loop's end request, raised by GUI_CLOSE and cleared when a loop returns.
-extern bool g_gui_loop_end;
-// Whether gui_request_loop_end was called and the outermost main loop has not yet ended since:
-// every dialog then closes, or returns at once, as cancelled.
-bool gui_loop_end_requested();
+// Set when a callback returns GUI_CLOSE; the loop it ends clears it as it returns.
+extern bool g_callback_closed_loop;
+
+// What the user does to a window (a button, toggle or menu item pressed, the close box) while a
+// callback of that window, or the idle function, has not yet returned (it waits in a dialog,
+// whose loop handles the events queued meanwhile) is held back: a command must not change the
+// program's state under the callback that is still using it. A held press runs from the next
+// loop step after the callback returned. A held close box of a window shown outside every main
+// loop asks every loop to end, as a termination signal does; that of a window a callback opened
+// is held as a press is. Otherwise the event is delivered at once.
+void gui_deliver_command(GuiElement* element, const char* event, const GuiEventArgs& args);
+void gui_deliver_close(GuiElement* dialog);
+void gui_run_held_commands();   // those whose window is free again
+void gui_drop_held_commands();  // the outermost loop ended, or the layer closes

@@ -1,8 +1,10 @@
 // The modal message box, the list dialog and the file dialog over FLTK.
-#include "platform/gui/gui_native.h"
+#include "platform/gui/gui_native_dialogs.h"
 
+#include "platform/gui/gui_end_request.h"
 #include "platform/gui/gui_file_path.h"
 #include "platform/gui/gui_fltk_widgets.h"
+#include "platform/gui/gui_loop.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -23,15 +25,33 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-void gui_native_message(const char* title, const char* text) {
-  // FLTK's message box runs its own loop: canvases still repaint, the idle function waits.
-  fl_message_title(title);
-  fl_message("%s", text);
-}
-
 namespace {
+
+enum class FltkBox { Message, Alert, Question };
+
+// FLTK's message boxes and questions run FLTK's own loop, not the layer's wait: canvases still
+// repaint, the idle function waits. An end request closes them (with every modal window) and
+// counts as cancel. Gives the button chosen (a question: 1 "Yes", 0 "No"), or GUI_CANCEL.
+int fltk_box(FltkBox kind, const char* title, const char* text) {
+  if (gui_loop_end_requested()) return GUI_CANCEL;
+  fl_message_title(title);
+  int answer = 0;
+  switch (kind) {
+    case FltkBox::Message:
+      fl_message("%s", text);
+      break;
+    case FltkBox::Alert:
+      fl_alert("%s", text);
+      break;
+    case FltkBox::Question:
+      answer = fl_choice("%s", fl_no, fl_yes, nullptr, text);
+      break;
+  }
+  return gui_loop_end_requested() ? GUI_CANCEL : answer;
+}
 
 struct ListChoice {
   Fl_Window* window = nullptr;
@@ -53,6 +73,10 @@ void list_cancel(Fl_Widget*, void* data) {
 }
 
 }  // namespace
+
+void gui_native_message(const char* title, const char* text) {
+  fltk_box(FltkBox::Message, title, text);
+}
 
 int gui_native_list(const char* title, int count, const char* const* items, int initial,
                     int width, int lines) {
@@ -90,19 +114,9 @@ int gui_native_list(const char* title, int count, const char* const* items, int 
   c.list->take_focus();
 
   // The modal loop keeps the idle function going, so the frame loop runs behind the list.
-  while (!c.done && window.shown() && !g_gui_loop_end && !gui_loop_end_requested()) {
-    if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
-      bool pending = gui_native_poll(false);
-      if (!pending && !c.done) {
-        bool bound = false;
-        gui_call_idle(&bound);
-      }
-    } else {
-      gui_native_poll(true);
-    }
-  }
+  const bool answered = gui_wait_until([&] { return c.done || !window.shown(); }, true) && c.done;
   window.hide();
-  return c.done && !gui_loop_end_requested() ? c.answer : GUI_CANCEL;
+  return answered ? c.answer : GUI_CANCEL;
 }
 
 namespace {
@@ -155,6 +169,22 @@ std::string home_folder() {
   return user && user->pw_dir ? user->pw_dir : "";
 }
 
+// FLTK's path buffers hold FL_PATH_MAX bytes with the terminating zero, the chooser may add a
+// '/' to a folder's name, and the system's own limit may be lower still: the longest name the
+// chooser is given. The name field holds one byte more, so that a longer name typed or pasted
+// (which FLTK cuts at the field's size) fills it and is refused, never taken cut.
+constexpr int kLongestName = std::min(PATH_MAX, FL_PATH_MAX) - 3;
+constexpr int kNameFieldSize = kLongestName + 1;
+
+bool too_long(const char* name) { return std::strlen(name) > static_cast<size_t>(kLongestName); }
+
+// GUI_CANCEL when an end request closed the box.
+int refuse_long_name() {
+  const std::string text = "The name is too long: a path has at most " +
+                           std::to_string(kLongestName) + " bytes here.";
+  return fltk_box(FltkBox::Alert, "Open", text.c_str());
+}
+
 // The field holds the folder and the cursor after it.
 void fill_name_field(Fl_File_Input* field, const std::string& folder) {
   const std::string start = folder.back() == '/' ? folder : folder + "/";
@@ -179,7 +209,17 @@ void name_field_changed(Fl_Widget* w, void* data) {
   const std::string text = field->value() ? field->value() : "";
   const bool finished = Fl::event() == FL_KEYBOARD &&
                         (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  // The chooser never sees a name too long for its buffers; Enter on one says why nothing
+  // happens.
+  if (too_long(text.c_str())) {
+    if (finished) refuse_long_name();
+    return;
+  }
   const std::string name = gui_typed_name(text, n->home, finished);
+  if (too_long(name.c_str())) {
+    if (finished) refuse_long_name();
+    return;
+  }
   if (name != text) {
     // The part after the cursor is never touched: the cursor stays in front of it.
     const int after = std::max(0, field->size() - field->position());
@@ -212,6 +252,7 @@ void start_name_field(Fl_File_Chooser* chooser, const char* title, const std::st
       n->chooser_callback = field->callback();
       n->chooser_data = field->user_data();
       field->callback(name_field_changed, n);
+      field->maximum_size(kNameFieldSize);
       fill_name_field(field, folder);
       return;
     }
@@ -238,30 +279,32 @@ int gui_native_file(const std::string& directory, const std::string& filter, std
     chooser.preview(0);
     chooser.show();
     start_name_field(&chooser, "Open", folder, &name_field);
-    // FLTK's nested loop: the idle function does not run while the chooser is open.
-    while (chooser.shown() && !gui_loop_end_requested()) Fl::wait();
-    if (gui_loop_end_requested()) return GUI_CANCEL;
+    // The idle function does not run while the chooser is open.
+    if (!gui_wait_until([&] { return !chooser.shown(); }, false)) return GUI_CANCEL;
     const char* value = chooser.value();
     if (!value || !*value) return GUI_CANCEL;
+    if (too_long(value)) {
+      if (refuse_long_name() == GUI_CANCEL) return GUI_CANCEL;
+      continue;
+    }
     char absolute[PATH_MAX + 1];
     fl_filename_absolute(absolute, sizeof absolute, value);
     std::string chosen = absolute;
     start = folder_of(chosen);
     if (is_directory(chosen)) continue;
     if (!is_directory(folder_of(chosen))) {
-      fl_message_title("Open");
-      fl_alert("%s\nThe folder does not exist.", chosen.c_str());
-      if (gui_loop_end_requested()) return GUI_CANCEL;
+      if (fltk_box(FltkBox::Alert, "Open", (chosen + "\nThe folder does not exist.").c_str()) ==
+          GUI_CANCEL)
+        return GUI_CANCEL;
       continue;
     }
     if (exists(chosen)) {
       *path = chosen;
       return 0;
     }
-    fl_message_title("Open");
-    const int answer = fl_choice("%s\nThis file does not exist.\nCreate the file?", fl_no, fl_yes,
-                                 nullptr, chosen.c_str());
-    if (gui_loop_end_requested()) return GUI_CANCEL;
+    const int answer = fltk_box(FltkBox::Question, "Open",
+                                (chosen + "\nThis file does not exist.\nCreate the file?").c_str());
+    if (answer == GUI_CANCEL) return GUI_CANCEL;
     if (answer == 1) {
       *path = chosen;
       return 1;

@@ -15,7 +15,6 @@
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,26 +136,26 @@ void apply_active(GuiElement* e) {
 }
 
 void dispatch_action(Fl_Widget*, void* data) {
-  gui_dispatch(static_cast<GuiElement*>(data), "ACTION", GuiEventArgs{});
+  gui_deliver_command(static_cast<GuiElement*>(data), "ACTION", GuiEventArgs{});
 }
 
 void dispatch_toggle(Fl_Widget* w, void* data) {
   GuiEventArgs args;
   args.ints = 1;
   args.i1 = static_cast<Fl_Button*>(w)->value() ? 1 : 0;
-  gui_dispatch(static_cast<GuiElement*>(data), "ACTION", args);
+  gui_deliver_command(static_cast<GuiElement*>(data), "ACTION", args);
 }
 
 void dispatch_menu_item(Fl_Widget*, void* data) {
   GuiEventArgs args;
   args.ints = 1;  // whether the item is checked: never, here
-  gui_dispatch(static_cast<GuiElement*>(data), "ACTION", args);
+  gui_deliver_command(static_cast<GuiElement*>(data), "ACTION", args);
 }
 
 void window_closed(Fl_Widget* w, void*) {
   // FLTK closes a window on Escape too; only the close box closes a dialog.
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-  gui_close_request(static_cast<GuiWindow*>(w)->dialog);
+  gui_deliver_close(static_cast<GuiWindow*>(w)->dialog);
 }
 
 // Pixel format of the canvases: RGBA, 8 bits per colour, 16 depth bits. FLTK keeps the
@@ -344,9 +343,6 @@ void gui_fltk_layout(GuiElement* dialog) {
 
 namespace {
 
-// A pipe that a signal handler can write to, so that a waiting loop wakes up.
-int g_wake_pipe[2] = {-1, -1};
-
 void drain_wake_pipe(int fd, void*) {
   char bytes[64];
   while (read(fd, bytes, sizeof bytes) > 0) {
@@ -355,8 +351,13 @@ void drain_wake_pipe(int fd, void*) {
 
 // An open pull-down menu runs FLTK's own loop with the pointer grabbed until it is closed.
 // Escape closes it choosing nothing; FLTK gives keys to the grabbing menu. The key is handed
-// to FLTK directly: one sent through the X server did not reach the menu. Returns whether a
-// menu was open.
+// to FLTK directly: one sent through the X server did not reach the menu. FLTK 1.3 has no
+// public way to hand it a key, so its event fields are written here; they may change with any
+// other version, so an upgrade must stop the build here rather than break the feature.
+// Returns whether a menu was open.
+#if FL_MAJOR_VERSION != 1 || FL_MINOR_VERSION != 3
+#error "close_open_menu writes FLTK 1.3's event fields: check them against this FLTK version"
+#endif
 bool close_open_menu() {
   Fl_Window* menu = Fl::grab();
   if (!menu) return false;
@@ -379,24 +380,36 @@ void close_modal_windows_on_end_request(void*) {
     if (w->modal() && w->shown()) modal.push_back(w);
   for (Fl_Window* w : modal) w->hide();
   // The wait that follows must not sleep: its loop has to see the window gone.
-  if (menu_closed || !modal.empty()) gui_native_wake();
+  if (menu_closed || !modal.empty()) gui_wake_loop();
 }
 
-void open_wake_pipe() {
-  if (g_wake_pipe[0] >= 0 || pipe(g_wake_pipe) != 0) return;
-  for (int fd : g_wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  Fl::add_fd(g_wake_pipe[0], FL_READ, drain_wake_pipe);
+// FLTK drops a window's close box while a pull-down menu or a modal window holds the input. The
+// program is then waiting for the user there (inside a callback, or in a menu whose choice would
+// run on after the close): the close box of its own window (one shown outside every loop) is
+// taken as a request to end, as a termination signal is, and the menu or dialog closes as
+// cancelled. Other windows' close boxes are dropped, as FLTK does.
+int close_box_while_input_is_held(void* event, void*) {
+  const XEvent* x = static_cast<const XEvent*>(event);
+  if (x->type != ClientMessage || (!Fl::grab() && !Fl::modal())) return 0;
+  static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+  static const Atom delete_window = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+  if (x->xclient.message_type != protocols ||
+      static_cast<Atom>(x->xclient.data.l[0]) != delete_window)
+    return 0;
+  auto* window = dynamic_cast<GuiWindow*>(fl_find(x->xclient.window));
+  if (!window || !window->dialog || !window->dialog->shown_outside_loops) return 0;
+  gui_request_loop_end();
+  return 1;
+}
+
+void watch_end_requests() {
+  const int fd = gui_wake_pipe_open();
+  if (fd >= 0) Fl::add_fd(fd, FL_READ, drain_wake_pipe);
   Fl::add_check(close_modal_windows_on_end_request);
+  Fl::add_system_handler(close_box_while_input_is_held, nullptr);
 }
 
 }  // namespace
-
-void gui_native_wake() {
-  if (g_wake_pipe[1] < 0) return;
-  const char byte = 1;
-  // A full pipe already holds a wake-up; nothing else can fail here that matters.
-  if (write(g_wake_pipe[1], &byte, 1) < 0) return;
-}
 
 bool gui_native_open() {
   if (g_open) return true;
@@ -408,7 +421,7 @@ bool gui_native_open() {
     fl_open_display(display);
     fl_close = fl_ok;  // the message box's one button reads "OK"
     g_display_opened = true;
-    open_wake_pipe();
+    watch_end_requests();
   }
   g_open = true;
   return true;

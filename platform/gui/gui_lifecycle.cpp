@@ -28,5 +28,6 @@ void gui_close() {
   gui_clear_callbacks();
   g_canvas = false;
   g_controls = false;
-  g_gui_loop_end = false;
+  g_callback_closed_loop = false;
+  gui_drop_held_commands();
 }

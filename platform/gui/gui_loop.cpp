@@ -1,154 +1,61 @@
-// The main loop, showing dialogs, and the modal message, list and file dialogs.
+// The main loop and the one wait under it.
+#include "platform/gui/gui_loop.h"
+
 #include "platform/gui/gui_element.h"
-#include "platform/gui/gui_file_path.h"
+#include "platform/gui/gui_end_request.h"
 #include "platform/gui/gui_native.h"
 #include "platform/gui/gui_script_state.h"
 
-#include <algorithm>
-#include <csignal>
-#include <cstdio>
-
 namespace {
 
-// Set from signal handlers; only ever read and cleared by the loop.
-volatile std::sig_atomic_t g_end_requested = 0;
 // Main loops running now: a modal dialog of its own runs one inside a callback.
 int g_loop_depth = 0;
 
-bool loop_must_end() { return g_gui_loop_end || g_end_requested || !gui_any_dialog_visible(); }
+// One scripted step: a queued event, else the idle function. False when neither is there.
+bool script_step() {
+  if (gui_script_run_queued_event()) return true;
+  bool bound = false;
+  gui_call_idle(&bound);
+  return bound;
+}
 
 // Ends the loop as it returns, so a later loop starts afresh. A request to end stands until
 // the outermost loop has ended too: the loop around a modal dialog's must end as well.
 int finish_loop() {
-  g_gui_loop_end = false;
-  if (--g_loop_depth == 0) g_end_requested = 0;
+  g_callback_closed_loop = false;
+  if (--g_loop_depth == 0) {
+    gui_end_request_clear();
+    gui_drop_held_commands();
+  }
   return 0;
-}
-
-// The text of a message box that is not shown still reaches the user.
-void print_message(const char* title, const char* text) {
-  std::fprintf(stderr, "%s: %s\n", title ? title : "", text ? text : "");
 }
 
 }  // namespace
 
-bool gui_loop_end_requested() { return g_end_requested != 0; }
+bool gui_wait_until(const std::function<bool()>& done, bool run_idle) {
+  for (;;) {
+    if (gui_loop_end_requested() || g_callback_closed_loop) return false;
+    if (done()) return true;
+    gui_run_held_commands();
+    if (gui_script_active()) {
+      if (!script_step()) return false;
+      continue;
+    }
+    if (!run_idle || gui_binding(GUI_IDLE_NAME).kind != GuiCallbackKind::Idle) {
+      gui_native_poll(true);
+      continue;
+    }
+    const bool pending = gui_native_poll(false);
+    if (pending || gui_loop_end_requested() || g_callback_closed_loop || done()) continue;
+    bool bound = false;
+    gui_call_idle(&bound);
+  }
+}
+
+int gui_loop_depth() { return g_loop_depth; }
 
 int gui_main_loop() {
   ++g_loop_depth;
-  while (!loop_must_end()) {
-    if (gui_script_active()) {
-      if (gui_script_run_queued_event()) continue;
-      bool bound = false;
-      gui_call_idle(&bound);
-      // Nothing could ever arrive: without an idle function the scripted loop is done.
-      if (!bound) break;
-      continue;
-    }
-    if (gui_binding(GUI_IDLE_NAME).kind == GuiCallbackKind::Idle) {
-      bool pending = gui_native_poll(false);
-      if (loop_must_end()) break;
-      if (!pending) {
-        bool bound = false;
-        gui_call_idle(&bound);
-      }
-    } else {
-      gui_native_poll(true);
-    }
-  }
+  gui_wait_until([] { return !gui_any_dialog_visible(); }, true);
   return finish_loop();
-}
-
-void gui_request_loop_end() {
-  g_end_requested = 1;
-  gui_native_wake();
-}
-
-int gui_show_dialog_at(GuiElement* dialog, int x, int y) {
-  if (!dialog || dialog->cls != GuiClass::Dialog) return GUI_ERROR;
-  if (!dialog->shown_before) {
-    // The menu is looked up once, at the first show; from then on it inherits from here.
-    GuiElement* menu = gui_get_handle(gui_own_attribute(dialog, "MENU"));
-    if (menu && menu->cls == GuiClass::Menu && !menu->parent) {
-      dialog->menu = menu;
-      menu->owner_dialog = dialog;
-    }
-  }
-  if (!gui_script_active()) {
-    if (!gui_native_is_open()) return GUI_ERROR;
-    if (gui_native_show(dialog, x, y) != GUI_OK) return GUI_ERROR;
-  }
-  dialog->shown_before = true;
-  dialog->visible = true;
-  return GUI_OK;
-}
-
-void gui_show_message(const char* title, const char* text) {
-  // Once the program is asked to end, no dialog waits for the user.
-  if (gui_loop_end_requested()) {
-    print_message(title, text);
-    return;
-  }
-  if (gui_script_active()) {
-    gui_script_state().messages.push_back(GuiScriptMessage{title ? title : "", text ? text : ""});
-    return;
-  }
-  if (gui_native_is_open()) {
-    gui_native_message(title ? title : "", text ? text : "");
-  } else {
-    print_message(title, text);  // no display to show it on
-  }
-}
-
-int gui_list_dialog(int /*mode*/, const char* title, int count, const char* const* items,
-                    int initial, int width, int lines, int* /*selection*/) {
-  if (gui_loop_end_requested()) return GUI_CANCEL;
-  const int listed = std::max(0, std::min(count, 999));
-  if (initial < 1 || initial > listed) initial = 1;
-  if (gui_script_active()) {
-    GuiScriptState& s = gui_script_state();
-    GuiScriptListRequest request{title ? title : "", {}, initial, width, lines};
-    for (int i = 0; i < listed; ++i) request.items.push_back(items && items[i] ? items[i] : "");
-    s.list_requests.push_back(request);
-    if (s.list_answers.empty()) return GUI_CANCEL;
-    int answer = s.list_answers.front();
-    s.list_answers.pop_front();
-    return (answer >= 0 && answer < listed) ? answer : GUI_CANCEL;
-  }
-  if (!gui_native_is_open() || listed == 0 || !items) return GUI_CANCEL;
-  return gui_native_list(title ? title : "", listed, items, initial, width, lines);
-}
-
-int gui_file_dialog(char* path) {
-  if (!path || gui_loop_end_requested()) return GUI_CANCEL;
-  // Read no further than the caller's buffer, terminated or not.
-  std::string start(path, std::find(path, path + GUI_PATH_SIZE - 1, '\0'));
-  std::string chosen;
-  int result = GUI_CANCEL;
-  if (gui_script_active()) {
-    GuiScriptState& s = gui_script_state();
-    s.file_requests.push_back(start);
-    if (!s.file_answers.empty()) {
-      GuiScriptFileAnswer answer = s.file_answers.front();
-      s.file_answers.pop_front();
-      if (answer.result == 0 || answer.result == 1) {
-        result = answer.result;
-        chosen = answer.path;
-      }
-    }
-  } else if (gui_native_is_open()) {
-    GuiFileStart split = gui_split_file_start(start.c_str());
-    result = gui_native_file(split.directory, split.filter, &chosen);
-  }
-  if (result == GUI_CANCEL) return GUI_CANCEL;
-  gui_write_path(path, GUI_PATH_SIZE, chosen);
-  return result;
-}
-
-void gl_canvas_make_current(GuiElement* canvas) {
-  if (canvas && canvas->cls == GuiClass::Canvas) gui_native_make_current(canvas);
-}
-
-void gl_canvas_swap_buffers(GuiElement* canvas) {
-  if (canvas && canvas->cls == GuiClass::Canvas) gui_native_swap_buffers(canvas);
 }

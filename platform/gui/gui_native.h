@@ -24,14 +24,6 @@ void gui_native_hide(GuiElement* dialog);
 // The loop's one step: handles what is pending; waits for an event when wait is set.
 // Returns whether events are still pending afterwards.
 bool gui_native_poll(bool wait);
-// Wakes a waiting poll; async-signal-safe.
-void gui_native_wake();
-
-void gui_native_message(const char* title, const char* text);
-int gui_native_list(const char* title, int count, const char* const* items, int initial,
-                    int width, int lines);
-// Returns 1, 0 or GUI_CANCEL; on 1 or 0 the chosen full path is in *path.
-int gui_native_file(const std::string& directory, const std::string& filter, std::string* path);
 
 void gui_native_make_current(GuiElement* canvas);
 void gui_native_swap_buffers(GuiElement* canvas);

@@ -325,15 +325,16 @@ std::vector<unsigned char> AppSession::view_pixels(Window view, int width, int h
   return rgb;
 }
 
-void AppSession::close_box() {
+void AppSession::close_box(Window window) {
+  if (window == 0) window = window_;
   XEvent event = {};
   event.xclient.type = ClientMessage;
-  event.xclient.window = window_;
+  event.xclient.window = window;
   event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window_, False, NoEventMask, &event);
+  XSendEvent(display_, window, False, NoEventMask, &event);
   XFlush(display_);
 }
 

@@ -68,8 +68,8 @@ class AppSession {
   std::vector<Window> views();
   std::vector<unsigned char> view_pixels(Window view, int width, int height);
 
-  // The window-manager close box: WM_DELETE_WINDOW sent to the main window.
-  void close_box();
+  // The window-manager close box: WM_DELETE_WINDOW sent to the window (0: the main window).
+  void close_box(Window window = 0);
   void signal(int number);
   // Waits for the program to end; false on time-out. exit_code is -1 when it ended by a signal.
   bool wait_exit(double seconds, int* exit_code);

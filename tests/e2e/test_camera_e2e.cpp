@@ -1,6 +1,7 @@
 // The real program with the fake V4L2 camera (preloaded into the program only): connect,
 // live views, recording, start and stop, the configuration dialogs, and a busy camera.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -149,6 +150,36 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
   int code = -2;
   ASSERT_TRUE(app.wait_exit(kPatience, &code));
   EXPECT_EQ(code, 0);
+}
+
+// The device's "Source..." dialog runs a loop of its own inside the callback that opened it: its
+// close box and the main window's, pressed together while the program is busy, close it and
+// then end the program as "Exit" does, the recording finished.
+TEST(ProgramWithCamera, TheCloseBoxWhileTheSourceDialogIsOpenEndsAsExitDoes) {
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", "", 1);
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("live.avi");
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);  // "AVI"
+  app.menu("Capture", 2);  // "Connect Input Device...": it goes live and is recorded
+  app.menu("Capture", 3);  // "Configure Device..."
+  ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 1));  // "Source..."
+  const Window source = app.wait_window("Source");
+  ASSERT_NE(source, 0u) << "no Source dialog";
+  app.signal(SIGSTOP);
+  app.close_box(source);
+  app.close_box();
+  app.signal(SIGCONT);
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still runs";
+  EXPECT_EQ(code, 0);
+  const Recording r = read_recording(test_dir.path + "/live.avi");
+  EXPECT_GT(r.frames_in_header, 0);
+  EXPECT_EQ(r.frames_decoded, r.frames_in_header);
 }
 
 }  // namespace

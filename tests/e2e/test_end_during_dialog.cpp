@@ -1,5 +1,6 @@
-// A termination signal that comes while the program waits in a dialog: the dialog closes as
-// cancelled and the program ends as "Exit" does, its recording finished and readable whole.
+// A termination signal, or the main window's close box, that comes while the program waits in
+// a dialog: the dialog closes as cancelled and the program ends as "Exit" does, its recording
+// finished and readable whole.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -46,42 +47,83 @@ void expect_complete(const std::string& path) {
   EXPECT_EQ(c.errors, "") << path;
 }
 
+// The program plays the sample video and records its left view; false when it did not get
+// that far.
+bool play_and_record_left(AppSession& app, const std::string& dir) {
+  if (!app.started()) return false;
+  app.open_sample_video();
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("left.avi");
+  if (!app.answer_box("Open")) return false;
+  app.answer_list(2);  // "AVI"
+  return recording_grows(dir + "/left.avi");
+}
+
 // How the dialog (or the pull-down menu, which waits for the user too) is brought up once the
-// left view is being recorded; true when it is open.
+// left view is being recorded: the window that has the keyboard then, 0 when it did not open.
 struct DialogCase {
   const char* name;
-  std::function<bool(AppSession&, const std::string& dir)> open;
+  std::function<Window(AppSession&, const std::string& dir)> open;
   bool right_recorded;  // the case records the right view whole before its dialog opens
+  const char* answer;   // the keys the user gives it
 };
 
 void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
 
-class EndDuringDialog : public ::testing::TestWithParam<DialogCase> {};
+class EndDuringDialog : public ::testing::TestWithParam<DialogCase> {
+ protected:
+  // The program playing the sample video and recording its left view, then the dialog open.
+  Window start_and_open(AppSession& app) {
+    if (!play_and_record_left(app, dir_.path)) return 0;
+    return GetParam().open(app, dir_.path);
+  }
+  std::string left() const { return dir_.path + "/left.avi"; }
+  // Ended, with exit code 0, the left recording whole and the right one as the case left it.
+  void expect_ended_as_exit_does(AppSession& app) {
+    int code = -2;
+    ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still waits in the dialog";
+    EXPECT_EQ(code, 0);
+    expect_complete(left());
+    const std::string right = dir_.path + "/right.avi";
+    if (GetParam().right_recorded) {
+      expect_complete(right);
+    } else {
+      EXPECT_EQ(file_size(right), -1) << "the cancelled dialog made a file";
+    }
+  }
+  TestDir dir_;
+};
 
 TEST_P(EndDuringDialog, TheSignalClosesItAndTheRecordingIsFinished) {
+  AppSession app(dir_.path);
+  ASSERT_NE(start_and_open(app), 0u) << "the program did not start, record or open the dialog";
+  app.signal(SIGTERM);
+  expect_ended_as_exit_does(app);
+}
+
+// The user answers the dialog and presses the main window's close box while the program is
+// busy: both arrive together, and the close box must not free what the callback that opened
+// the dialog still uses.
+TEST_P(EndDuringDialog, TheCloseBoxPressedWithTheAnswerEndsItAsExitDoes) {
+  AppSession app(dir_.path);
+  const Window dialog = start_and_open(app);
+  ASSERT_NE(dialog, 0u) << "the program did not start, record or open the dialog";
+  app.signal(SIGSTOP);
+  app.press_keys(dialog, GetParam().answer);
+  app.close_box();
+  app.signal(SIGCONT);
+  expect_ended_as_exit_does(app);
+}
+
+TEST(CloseBox, DuringARecordingWithNoDialogEndsAsExitDoes) {
   TestDir dir;
   AppSession app(dir.path);
-  ASSERT_TRUE(app.started()) << "no window titled Talmora";
-  app.open_sample_video();
-  app.menu("File", 1);  // "Save Left Video..."
-  app.answer_file("left.avi");
-  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
-  app.answer_list(2);  // "AVI"
-  const std::string left = dir.path + "/left.avi";
-  ASSERT_TRUE(recording_grows(left)) << "the left view is not being recorded";
-
-  ASSERT_TRUE(GetParam().open(app, dir.path)) << "the dialog did not open";
-  app.signal(SIGTERM);
+  ASSERT_TRUE(play_and_record_left(app, dir.path)) << "the program did not start or record";
+  app.close_box();
   int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still waits in the dialog";
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
   EXPECT_EQ(code, 0);
-  expect_complete(left);
-  const std::string right = dir.path + "/right.avi";
-  if (GetParam().right_recorded) {
-    expect_complete(right);
-  } else {
-    EXPECT_EQ(file_size(right), -1) << "the cancelled dialog made a file";
-  }
+  expect_complete(dir.path + "/left.avi");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,41 +132,41 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"OpenMenu",
                    [](AppSession& app, const std::string&) {
                      app.open_menu("File");
-                     return true;
+                     return app.window();  // the open menu takes the keys
                    },
-                   false},
+                   false, "Escape"},
         DialogCase{"FileDialog",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);  // "Save Right Video..."
-                     return app.wait_window("Open") != 0;
+                     return app.wait_window("Open");
                    },
-                   false},
+                   false, "End r i g h t period a v i Return"},
         DialogCase{"FileDialogsQuestion",
                    [](AppSession& app, const std::string&) {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     return app.wait_window("Open") != 0;  // "Create the file?"
+                     return app.wait_window("Open");  // "Create the file?"
                    },
-                   false},
+                   false, "Return"},
         DialogCase{"ListDialog",
-                   [](AppSession& app, const std::string&) {
+                   [](AppSession& app, const std::string&) -> Window {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!app.answer_box("Open")) return false;
-                     return app.wait_window("Format Selection") != 0;
+                     if (!app.answer_box("Open")) return 0;
+                     return app.wait_window("Format Selection");
                    },
-                   false},
+                   false, "Down Down Return"},
         DialogCase{"MessageBox",
-                   [](AppSession& app, const std::string& dir) {
+                   [](AppSession& app, const std::string& dir) -> Window {
                      app.menu("File", 2);
                      app.answer_file("right.avi");
-                     if (!app.answer_box("Open")) return false;
+                     if (!app.answer_box("Open")) return 0;
                      app.answer_list(2);  // "AVI"
-                     if (!recording_grows(dir + "/right.avi")) return false;
+                     if (!recording_grows(dir + "/right.avi")) return 0;
                      app.menu("File", 2);  // stops it: "Video file closed."
-                     return app.wait_window("Message") != 0;
+                     return app.wait_window("Message");
                    },
-                   true}),
+                   true, "Return"}),
     [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "platform/gui/gui_fltk_widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/filename.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
@@ -151,6 +153,7 @@ struct TypedName {
   const char* typed;
   bool paste;
   const char* expected;
+  bool over_field = false;  // typed over the whole field, selected first
 };
 
 void PrintTo(const TypedName& t, std::ostream* out) { *out << t.name; }
@@ -212,8 +215,9 @@ TEST_P(FileDialogTypedName, NamesTheFileItSaysAndNothingElse) {
     Fl::copy(typed.c_str(), static_cast<int>(typed.size()), 1);
     in_background(keys_to("Open", "ctrl+v Return"));
   } else {
-    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync type --delay 80 '" +
-                  typed + "' && xdotool key Return");
+    const std::string select = t.over_field ? "key ctrl+a " : "";
+    in_background("xdotool search --sync --onlyvisible --name '^Open$' windowfocus --sync " + select +
+                  "type --delay 80 '" + typed + "' && xdotool key Return");
   }
   const int result = gui_file_dialog(path);
   EXPECT_EQ(result, 0);
@@ -227,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedName{"FullPathPasted", "@/clip.avi", true, "@/clip.avi"},
                       TypedName{"HomeFolderTyped", "~/clip.avi", false, "@/clip.avi"},
                       TypedName{"HomeFolderPasted", "~/clip.avi", true, "@/clip.avi"},
-                      TypedName{"RelativeNameTyped", "sub/clip.avi", false, "%/sub/clip.avi"}),
+                      TypedName{"RelativeNameTyped", "sub/clip.avi", false, "%/sub/clip.avi"},
+                      // The chooser takes a name that is not a full path as relative to the
+                      // process's directory: the folder shown must be that directory meanwhile.
+                      TypedName{"BareNameTypedOverTheField", "clip.avi", false, "%/clip.avi", true}),
     [](const ::testing::TestParamInfo<TypedName>& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialog, CancelLeavesTheBuffer) {
@@ -237,6 +244,143 @@ TEST_F(FileDialog, CancelLeavesTheBuffer) {
   in_background(keys_to("Open", "Escape"));
   EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
   EXPECT_EQ(std::string(path), before);
+}
+
+// A name longer than the chooser can hold, typed or pasted, is refused with a message and never
+// handed back cut; the dialog stays open and usable.
+class FileDialogLongName : public FileDialog, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileDialogLongName, IsRefusedWithAMessageAndNeverCut) {
+  const bool paste = GetParam();
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  const std::string before = path;
+  const std::string name(4000, 'n');
+  const std::string alerted = dir_ + "/alerted";
+  if (paste) Fl::copy(name.c_str(), static_cast<int>(name.size()), 1);
+  const std::string enter = paste ? "xdotool key ctrl+v" : "xdotool type --delay 1 " + name;
+  // The message is a second window titled "Open": once it is seen, it is answered, and once it
+  // is gone the chooser is cancelled.
+  const std::string other_open = "xdotool search --onlyvisible --name '^Open$' 2>/dev/null | "
+                                 "grep -vx \"$chooser\" | head -1";
+  in_background("chooser=$(xdotool search --sync --onlyvisible --name '^Open$' | head -1); "
+                "xdotool windowfocus --sync $chooser; " + enter + "; xdotool key Return; "
+                "for i in $(seq 300); do box=$(" + other_open + "); "
+                "if [ -n \"$box\" ]; then touch '" + alerted + "'; xdotool windowfocus --sync $box "
+                "key Return; break; fi; sleep 0.1; done; "
+                "for i in $(seq 300); do [ -z \"$(" + other_open + ")\" ] && break; sleep 0.1; done; "
+                "xdotool windowfocus --sync $chooser key Escape");
+  const int result = gui_file_dialog(path);
+  struct stat st;
+  EXPECT_EQ(stat(alerted.c_str(), &st), 0) << "no message said why the name was refused";
+  std::remove(alerted.c_str());
+  EXPECT_EQ(result, GUI_CANCEL);
+  EXPECT_EQ(std::string(path), before);
+  EXPECT_EQ(current_directory(), cwd_);
+}
+
+std::string typed_or_pasted(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Pasted" : "Typed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAndPasted, FileDialogLongName, ::testing::Values(false, true),
+                         typed_or_pasted);
+
+// The chooser's name field, as the layer fills it: found in the window titled "Open" by its
+// class, given the layer's callback and its size limit, and holding the folder shown.
+struct NameFieldSeen {
+  bool found = false;
+  std::string value;
+  int maximum_size = 0;
+};
+NameFieldSeen g_field;
+
+Fl_File_Input* name_field_in(Fl_Widget* w) {
+  if (auto* field = dynamic_cast<Fl_File_Input*>(w)) return field;
+  if (Fl_Group* g = w->as_group())
+    for (int i = 0; i < g->children(); ++i)
+      if (Fl_File_Input* field = name_field_in(g->child(i))) return field;
+  return nullptr;
+}
+
+void look_at_name_field(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (!w->shown() || !w->label() || std::strcmp(w->label(), "Open") != 0) continue;
+    if (Fl_File_Input* field = name_field_in(w)) {
+      g_field.found = true;
+      g_field.value = field->value() ? field->value() : "";
+      g_field.maximum_size = field->maximum_size();
+    }
+    DisplayGui::in_background(DisplayGui::keys_to("Open", "Escape"));  // cancels the chooser
+    return;
+  }
+  Fl::repeat_timeout(0.05, look_at_name_field);
+}
+
+// What the layer relies on in FLTK's chooser (its title, its name field's class): a newer FLTK
+// that changes either fails here.
+TEST_F(FileDialog, TheChoosersNameFieldIsFoundAndStartsWithTheFolder) {
+  g_field = NameFieldSeen{};
+  char path[GUI_PATH_SIZE] = {0};
+  std::snprintf(path, sizeof path, "%s/*.*", dir_.c_str());
+  Fl::add_timeout(0.05, look_at_name_field);
+  EXPECT_EQ(gui_file_dialog(path), GUI_CANCEL);
+  Fl::remove_timeout(look_at_name_field);
+  ASSERT_TRUE(g_field.found) << "no name field in the window titled Open";
+  EXPECT_EQ(g_field.value, dir_ + "/");
+  EXPECT_GT(g_field.maximum_size, 0);
+  EXPECT_LE(g_field.maximum_size, FL_PATH_MAX - 2) << "longer than FLTK's path buffers";
+}
+
+// A window of the program's own (a device's settings) runs a main loop inside a callback of
+// another window, and that window's controls stay live meanwhile: a press on one of them runs
+// only after the callback that waits has returned, never under it.
+struct HeldPress {
+  GuiElement* inner = nullptr;
+  bool opener_running = false;
+  bool other_ran = false;
+  bool other_ran_inside_opener = false;
+};
+HeldPress g_press;
+
+int open_inner_cb(GuiElement*) {
+  g_press.opener_running = true;
+  gui_show_dialog_at(g_press.inner, 400, 400);
+  gui_main_loop();
+  g_press.opener_running = false;
+  return GUI_CONTINUE;
+}
+
+int other_press_cb(GuiElement*) {
+  g_press.other_ran = true;
+  g_press.other_ran_inside_opener = g_press.opener_running;
+  return GUI_CONTINUE;
+}
+
+int inner_done_cb(GuiElement*) { return GUI_CLOSE; }
+
+TEST_F(Dialogs, APressOnAWindowWhoseCallbackWaitsRunsAfterItReturned) {
+  g_press = HeldPress{};
+  gui_register_callback("open_inner_cb", open_inner_cb);
+  gui_register_callback("other_press_cb", other_press_cb);
+  gui_register_callback("inner_done_cb", inner_done_cb);
+  GuiElement* opener = gui_create_button("open", "open_inner_cb");
+  GuiElement* other = gui_create_button("other", "other_press_cb");
+  GuiElement* dialog = gui_create_dialog(gui_create_hbox(opener, other, nullptr));
+  g_press.inner = gui_create_dialog(gui_create_button("done", "inner_done_cb"));
+  gui_set_attribute(g_press.inner, "TITLE", "Inner");
+  show(dialog, 10, 10);
+  const std::string at_other = std::to_string(screen_x(other) + other->w / 2) + " " +
+                               std::to_string(screen_y(other) + other->h / 2);
+  // Once the inner window is up: the other button pressed, then the inner one's.
+  in_background("inner=$(xdotool search --sync --onlyvisible --name '^Inner$' | head -1); "
+                "xdotool mousemove " + at_other + " click 1; "
+                "xdotool mousemove --window $inner 5 5 click 1");
+  xdotool("mousemove " + std::to_string(screen_x(opener) + opener->w / 2) + " " +
+          std::to_string(screen_y(opener) + opener->h / 2) + " click 1");
+  ASSERT_TRUE(run_until([] { return g_press.other_ran; })) << "the press never ran";
+  EXPECT_FALSE(g_press.opener_running) << "the inner window's loop did not end";
+  EXPECT_FALSE(g_press.other_ran_inside_opener) << "the press ran under the waiting callback";
 }
 
 // The keys go once the menu is open: the pointer grabbed and the pull-down on the screen.
