@@ -7,6 +7,7 @@
 
 #include "core/contour_trace.h"
 #include "core/frame.h"
+#include "core/line_fit.h"
 #include "core/wide_int.h"
 
 namespace {
@@ -15,24 +16,6 @@ namespace {
 constexpr float kThird = 0.3333f;
 // Step along a mid-line direction; it only fixes the second point of the line's fit.
 constexpr float kMidLineStep = 3.0f;
-
-struct Line {
-  double a0;
-  double a1;
-};
-
-Line line_through(const Vector2& p, const Vector2& q) {
-  Line l;
-  line_through_points_grid(&p, &q, &l.a0, &l.a1);
-  return l;
-}
-
-// The row is rounded to float before the column is taken on the first line.
-Vector2 meeting_point(const Line& first, const Line& second) {
-  const float row = float((second.a0 - first.a0) / (first.a1 - second.a1));
-  const float col = float(double(row) * first.a1 + first.a0);
-  return Vector2(row, col);
-}
 
 void mark(long long row, long long col) {
   if (row < 0 || row >= g_frame_height || col < 0 || col >= g_frame_width) return;
@@ -199,13 +182,9 @@ std::vector<std::uint32_t>& fill_stack() {
 }  // namespace
 
 void line_through_points_grid(const Vector2* p, const Vector2* q, double* intercept, double* slope) {
-  const double sx = double(p->x) + q->x;
-  const double sy = double(p->y) + q->y;
-  const double sxy = double(p->x) * p->y + double(q->x) * q->y;
-  const double sxx = double(p->x) * p->x + double(q->x) * q->x;
-  const double d = 2.0 * sxx - sx * sx;
-  *intercept = (sy * sxx - sx * sxy) / d;
-  *slope = (2.0 * sxy - sx * sy) / d;
+  const FittedLine line = line_through_two(*p, *q);
+  *intercept = line.a0;
+  *slope = line.a1;
 }
 
 void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
@@ -214,22 +193,22 @@ void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
   Vector2 p5 = p0 + (p1 - p0) * 0.5f;
   Vector2 p6 = p1 + (p2 - p1) * 0.5f;
   Vector2 p7 = p2 + (p3 - p2) * 0.5f;
-  const Vector2 p8 = meeting_point(line_through(p3, p1), line_through(p2, p0));
+  const Vector2 p8 = line_meeting(line_through_two(p3, p1), line_through_two(p2, p0));
 
   // Each edge's refined point: where the line through the centre, parallel to the
   // join of the two opposite mid-points, crosses the edge.
   Vector2 u = p6 - p4;
   u.normalize();
   u = u * kMidLineStep;
-  const Line across_u = line_through(p8, p8 + u);
+  const FittedLine across_u = line_through_two(p8, p8 + u);
   Vector2 v = p7 - p5;
   v.normalize();
   v = v * kMidLineStep;
-  p6 = meeting_point(across_u, line_through(p2, p1));
-  p4 = meeting_point(across_u, line_through(p3, p0));
-  const Line across_v = line_through(p8, p8 + v);
-  p7 = meeting_point(across_v, line_through(p3, p2));
-  p5 = meeting_point(across_v, line_through(p0, p1));
+  p6 = line_meeting(across_u, line_through_two(p2, p1));
+  p4 = line_meeting(across_u, line_through_two(p3, p0));
+  const FittedLine across_v = line_through_two(p8, p8 + v);
+  p7 = line_meeting(across_v, line_through_two(p3, p2));
+  p5 = line_meeting(across_v, line_through_two(p0, p1));
 
   grid[0] = p0;
   grid[1] = p1;
