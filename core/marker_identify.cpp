@@ -88,28 +88,13 @@ void step_line(bool column_major, bool thick, const LineSteps<Err>& steps) {
 }
 
 // Lines whose end points lie below 2^61 work in 128 bits, where 2n times a step count
-// fits; the others in 320 bits. The few operations that differ between the two:
+// fits; the others in 320 bits.
 using i128 = __int128;
-template <typename Int> Int integer(long long v);
-template <> i128 integer<i128>(long long v) { return v; }
-template <> WideInt integer<WideInt>(long long v) { return wide_from(v); }
-void divide(i128 x, i128 d, i128* quotient, i128* remainder) { *quotient = x / d, *remainder = x % d; }
-void divide(const WideInt& x, const WideInt& d, WideInt* quotient, WideInt* remainder) {
-  wide_divide(x, d, quotient, remainder);
-}
-bool to_small(i128 v, long long* out) {  // |v| below 2^62
-  if (v <= -(i128(1) << 62) || v >= i128(1) << 62) return false;
-  *out = (long long)v;
-  return true;
-}
-bool to_small(const WideInt& v, long long* out) { return wide_to_small(v, out); }
-long long narrow(i128 v) { return (long long)v; }
-long long narrow(const WideInt& v) { return wide_narrow(v); }
 
 // The line from pixel (r0, c0) towards pixel (r1, c1).
 template <typename Int>
 void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1, bool thick) {
-  const Int zero = integer<Int>(0);
+  const Int zero(0);
   const Int dr = r1 - r0, dc = c1 - c0;
   const long long step_r = zero < dr ? 1 : -1;
   const long long step_c = zero < dc ? 1 : -1;
@@ -129,28 +114,32 @@ void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1,
   // puts the minor coordinate of step i at floor((2n i + N) / 2N) moves. That closed form
   // lets a line from far outside the frame be stepped over its visible steps only: a step
   // touches major coordinates major and major - 1, so it matters for 0 <= major <= size.
-  const Int size = integer<Int>(major_size);
+  const Int size(major_size);
   Int lo = major_step > 0 ? -major0 : major0 - size;  // steps i whose major coordinate
   Int hi = major_step > 0 ? size - major0 : major0;   // lies in [0, major_size]
   if (lo < zero) lo = zero;
-  if (big_n - integer<Int>(1) < hi) hi = big_n - integer<Int>(1);
+  if (big_n - Int(1) < hi) hi = big_n - Int(1);
   if (hi < lo) return;
 
   // Minor moves before step lo, and the remainder of the error term there (none and N
   // for a line that starts inside the frame).
   const Int two_big = big_n + big_n, two_small = small_n + small_n;
   Int moves = zero, remainder = big_n;
-  if (zero < lo) divide(two_small * lo + big_n, two_big, &moves, &remainder);
+  if (zero < lo) {
+    const Int sum = two_small * lo + big_n;  // not negative
+    moves = sum / two_big;
+    remainder = sum % two_big;
+  }
   // The visible steps number at most major_size + 1 and move the minor coordinate once a
   // step at most: a line whose minor coordinate is beyond 2^62 there never enters the frame.
   long long minor;
-  if (!to_small(minor_step > 0 ? minor0 + moves : minor0 - moves, &minor)) return;
-  const long long major = narrow(major_step > 0 ? major0 + lo : major0 - lo);  // in [0, size]
-  const long long count = narrow(hi - lo) + 1;
+  if (!narrow_checked(minor_step > 0 ? minor0 + moves : minor0 - moves, &minor)) return;
+  const long long major = (long long)(major_step > 0 ? major0 + lo : major0 - lo);  // in [0, size]
+  const long long count = (long long)(hi - lo) + 1;
 
   const Int threshold = two_big - two_small;
   if constexpr (std::is_same_v<Int, WideInt>) {
-    if (!(big_n < integer<Int>(1LL << 62))) {
+    if (!(big_n < Int(1LL << 62))) {
       step_line(column_major, thick,
                 LineSteps<WideInt>{major, minor, major_step, minor_step, remainder, threshold, two_small, count});
       return;
@@ -158,8 +147,8 @@ void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1,
   }
   // 2N below 2^63: the remainder and its sums stay within 64 bits.
   step_line(column_major, thick,
-            LineSteps<std::uint64_t>{major, minor, major_step, minor_step, std::uint64_t(narrow(remainder)),
-                                     std::uint64_t(narrow(threshold)), std::uint64_t(narrow(two_small)), count});
+            LineSteps<std::uint64_t>{major, minor, major_step, minor_step, std::uint64_t((long long)remainder),
+                                     std::uint64_t((long long)threshold), std::uint64_t((long long)two_small), count});
 }
 
 // The pixel of a sample point, or false when it has none inside the int range.
