@@ -3,11 +3,10 @@
 #include <GL/glut.h>
 #include <GL/gl.h>
 
-#include "core/calibration_points.h"
+#include "app/overlay_calibration.h"
 #include "core/frame.h"
 #include "core/marker_candidate.h"
 #include "core/pose_matrices.h"
-#include "core/tsai_calibration.h"
 
 int g_light_on = 1;
 float g_light_position[3] = {0.0f, 0.0f, 0.0f};
@@ -19,8 +18,6 @@ namespace {
 
 constexpr int kLightCode = 20;
 constexpr int kTeapotCode = 60;
-// The side the point pairs are built with: every size below is in these units.
-constexpr float kMarkerSide = 50.0f;
 // The projection is the calibration's own: a 320 x 240 image, whatever the view's size.
 constexpr int kOverlayWidth = 320;
 constexpr int kOverlayHeight = 240;
@@ -210,22 +207,12 @@ void app_draw_overlays(int is_left) {
 }
 
 void app_draw_overlay(MarkerCandidate* candidate) {
-  candidate->build_calibration_points(kMarkerSide);
-  double xw[CALIB_POINT_COUNT], yw[CALIB_POINT_COUNT];
-  double xf[CALIB_POINT_COUNT], yf[CALIB_POINT_COUNT];
-  const int n = candidate->calib_point_count;
-  for (int i = 0; i < n; i++) {
-    xw[i] = double(candidate->model_points[i].x);
-    yw[i] = double(candidate->model_points[i].y);
-    xf[i] = double(candidate->image_points[i].x);
-    yf[i] = double(candidate->image_points[i].y);
-  }
   double f = 0.0;
   double T[3] = {0.0, 0.0, 0.0};
   double r[9] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  // A failed calibration leaves part of the pose unwritten: such a marker is not drawn in
-  // this repaint, and a light marker keeps g_light_position (and g_light_on) as they were.
-  if (tsai_calibrate_coplanar(n, xw, yw, xf, yf, &f, T, r) == 0) return;
+  // A marker without a finite pose is not drawn in this repaint, and a light marker keeps
+  // g_light_position (and g_light_on) as they were.
+  if (app_overlay_calibrate(candidate, &f, T, r) == 0) return;
   double modelview[16];
   double projection[16];
   modelview_from_pose(T, r, modelview);

@@ -1,5 +1,5 @@
 // The augmented-reality overlay drawn over the colour frame of the left view: one object
-// per marker of the last tracked frame, posed by the marker's own camera calibration.
+// per marker of the last tracked frame, posed by the marker's camera calibration.
 #pragma once
 
 class MarkerCandidate;

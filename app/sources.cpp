@@ -5,6 +5,7 @@
 #include "app/app_data.h"
 #include "app/file_choice.h"
 #include "app/frame_loop.h"
+#include "app/overlay_calibration.h"
 #include "app/recordings.h"
 #include "platform/capture/capture.h"
 #include "platform/imaging/image_file.h"
@@ -63,6 +64,7 @@ void app_update_controls(AppData* app) {
 }
 
 void app_alloc_buffers(AppData* app) {
+  app_overlay_forget_focal();  // another source or frame size may be another lens
   int width = 0;
   int height = 0;
   if (app->videoin != nullptr)

@@ -376,6 +376,52 @@ TEST_F(Overlay, MarkerWhoseCalibrationFailsIsNotDrawnAndMovesNoLight) {
   EXPECT_GT(count(box_area(kPairCube.pose, kCubeBoxCentre, kCubeBoxSize, 4), dark_blue), 40);
 }
 
+// A marker held up to the camera turns from 30 degrees of tilt to face-on and back while it
+// moves across (far enough each frame that the tracker takes its new corners): its cube stays
+// on it in every frame, and its size changes smoothly with the pose.
+TEST_F(Overlay, CubeStaysOnAMarkerTurningToFaceOnAndBack) {
+  std::vector<double> tilts;
+  for (double t = 30.0; t > 0.0; t -= 2.5) tilts.push_back(t);
+  for (double t = 0.0; t <= 30.0; t += 2.5) tilts.push_back(t);
+  double last_size = 0.0;
+  for (size_t i = 0; i < tilts.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i << ", tilt " << tilts[i]);
+    const Marker held{40, pose(tilts[i], 0, 12, -30.0 + 2.5 * double(i), 0, 320)};
+    show({held});
+    ASSERT_NE(candidate_of(held), nullptr) << "marker not identified";
+    read_left();
+    const int inside = count(box_area(held.pose, kCubeCentre, kCubeSize, 4), magenta_hue);
+    EXPECT_EQ(count_outside(box_area(held.pose, kCubeCentre, kCubeSize, 4), magenta_hue), 0);
+    EXPECT_EQ(at_point(held.pose, kCubeCentre), kMagenta);
+    ASSERT_GT(inside, 200) << "no cube";
+    const double size = std::sqrt(double(inside));
+    if (last_size > 0.0) {
+      EXPECT_NEAR(size / last_size, 1.0, 0.15);
+    }
+    last_size = size;
+  }
+}
+
+// Face-on, the light marker is posed with the focal length a tilted marker left: its sphere
+// stands on it and the light goes where the marker is.
+TEST_F(Overlay, FaceOnLightMarkerAfterATiltedOneShowsItsSphereAndPlacesTheLight) {
+  show({kLight});
+  ASSERT_NE(candidate_of(kLight), nullptr);
+  const Marker face_on{20, pose(0, 0, 12, 0, 0, 320)};
+  show({face_on});
+  ASSERT_NE(candidate_of(face_on), nullptr);
+  read_left();
+  const double sphere_centre[3] = {0, 0, 14};
+  EXPECT_EQ(at_point(face_on.pose, sphere_centre), kYellow);
+  const double sphere_size[3] = {10, 10, 10};
+  const Area sphere = box_area(face_on.pose, sphere_centre, sphere_size, 2);
+  auto yellow = [](Rgb p) { return p == kYellow; };
+  EXPECT_GT(count(sphere, yellow), 30);
+  EXPECT_EQ(count_outside(sphere, yellow), 0);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(g_light_position[i], face_on.pose.t[i], 0.1 * face_on.pose.t[2]) << i;
+}
+
 TEST_F(Overlay, OrbitAnglesAdvanceOncePerDrawAndWrapPast360) {
   show({kTorus});
   ASSERT_NE(candidate_of(kTorus), nullptr);
