@@ -127,7 +127,9 @@ TEST(TsaiCalibration, RotationTakesARoundingResidueBelowZeroAsZero) {
     g_tsai_u[0] = c.u1, g_tsai_u[1] = c.u2, g_tsai_u[3] = 0.0, g_tsai_u[4] = 1.0;
     tsai_rotation(T, r);
     EXPECT_EQ(std::isfinite(r[2]), c.finite) << c.u1 << " " << c.u2;
-    if (c.finite) EXPECT_LE(r[2], 1e-7) << c.u1 << " " << c.u2;
+    if (c.finite) {
+      EXPECT_LE(r[2], 1e-7) << c.u1 << " " << c.u2;
+    }
   }
 }
 
