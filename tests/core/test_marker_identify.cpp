@@ -469,30 +469,31 @@ TEST(IdentifyMarker, RenderedSquaresGiveCodeAndOrientation) {
       {120, 160, 45},       // standing on a corner: a diagonal along a row
       {119.5, 161.25, 90},  // upright, turned
   };
-  for (const Placement& at : placements)
-  for (double side : {60.0, 100.0}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE("code " + std::to_string(c.code) + " side " + std::to_string(side) + " angle " +
-                   std::to_string(at.angle) + " at " + std::to_string(at.row) + ", " + std::to_string(at.col));
-      // List points p0 .. p3 in trace order.
-      const MarkerCorners square = marker_square(at.row, at.col, side, at.angle);
-      const MarkerPoint list[4] = {square.b, square.a, square.c, square.d};
-      const MarkerCorners drawn = {list[c.shift], list[(c.shift + 1) % 4], list[(c.shift + 2) % 4],
-                                   list[(c.shift + 3) % 4]};
-      BinaryFrame frame = render_binary(c.code, drawn);
-      frame.activate();
-      MarkerCandidate candidate;
-      const Vector2 p[4] = {as_vector(list[0]), as_vector(list[1]), as_vector(list[2]),
-                            as_vector(list[3])};
-      set_points(candidate, {p[0], p[1], p[2], p[3]});
-      EXPECT_EQ(identify_marker(&candidate), 1);
-      EXPECT_EQ(candidate.code, c.code);
-      EXPECT_EQ(candidate.corner_b, p[c.rotation]);
-      EXPECT_EQ(candidate.corner_a, p[(c.rotation + 1) % 4]);
-      EXPECT_EQ(candidate.corner_c, p[(c.rotation + 2) % 4]);
-      EXPECT_EQ(candidate.corner_d, p[(c.rotation + 3) % 4]);
-      for (int i = 0; i < 4; i++) EXPECT_EQ(candidate.cells[i].corner, p[i]);
-      EXPECT_EQ(candidate.count(), 4);
+  for (const Placement& at : placements) {
+    for (double side : {60.0, 100.0}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " side " + std::to_string(side) + " angle " +
+                     std::to_string(at.angle) + " at " + std::to_string(at.row) + ", " + std::to_string(at.col));
+        // List points p0 .. p3 in trace order.
+        const MarkerCorners square = marker_square(at.row, at.col, side, at.angle);
+        const MarkerPoint list[4] = {square.b, square.a, square.c, square.d};
+        const MarkerCorners drawn = {list[c.shift], list[(c.shift + 1) % 4], list[(c.shift + 2) % 4],
+                                     list[(c.shift + 3) % 4]};
+        BinaryFrame frame = render_binary(c.code, drawn);
+        frame.activate();
+        MarkerCandidate candidate;
+        const Vector2 p[4] = {as_vector(list[0]), as_vector(list[1]), as_vector(list[2]),
+                              as_vector(list[3])};
+        set_points(candidate, {p[0], p[1], p[2], p[3]});
+        EXPECT_EQ(identify_marker(&candidate), 1);
+        EXPECT_EQ(candidate.code, c.code);
+        EXPECT_EQ(candidate.corner_b, p[c.rotation]);
+        EXPECT_EQ(candidate.corner_a, p[(c.rotation + 1) % 4]);
+        EXPECT_EQ(candidate.corner_c, p[(c.rotation + 2) % 4]);
+        EXPECT_EQ(candidate.corner_d, p[(c.rotation + 3) % 4]);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(candidate.cells[i].corner, p[i]);
+        EXPECT_EQ(candidate.count(), 4);
+      }
     }
   }
 }
