@@ -255,7 +255,8 @@ TEST_F(RenderedChain, UprightMarkersAreIdentified) {
     const double rate = 100.0 * identified / frames;
     std::printf("upright angle %+.2f: %d of %d identified (%.1f %%)\n", angle, identified, frames, rate);
     RecordProperty("angle_" + std::to_string(angle), identified);
-    // What is still lost are corners that the simplification puts on a noisy step.
+    // Still lost: an edge of one or two rows, fitted as column against row, is tilted by
+    // the pixels of a rounded corner and moves its refined corners off.
     EXPECT_GE(rate, 80.0) << "angle " << angle;
   }
 }
