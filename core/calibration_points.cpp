@@ -1,16 +1,13 @@
 #include "core/calibration_points.h"
 
+#include "core/line_fit.h"
 #include "core/marker_candidate.h"
 
 void line_through_points_calib(const Vector2* p, const Vector2* q, double* intercept,
                                double* slope) {
-  const double sx = double(p->x) + q->x;
-  const double sy = double(p->y) + q->y;
-  const double sxy = double(p->x) * p->y + double(q->x) * q->y;
-  const double sxx = double(p->x) * p->x + double(q->x) * q->x;
-  const double d = 2.0 * sxx - sx * sx;
-  *intercept = (sy * sxx - sx * sxy) / d;
-  *slope = (2.0 * sxy - sx * sy) / d;
+  const FittedLine line = line_through_two(*p, *q);
+  *intercept = line.a0;
+  *slope = line.a1;
 }
 
 namespace {
@@ -18,12 +15,7 @@ namespace {
 // Meeting point of the line through (p1, q1) with the line through (p2, q2); the row is
 // taken on the first line.
 Vector2 intersect(const Vector2& p1, const Vector2& q1, const Vector2& p2, const Vector2& q2) {
-  double a0[2], a1[2];
-  line_through_points_calib(&p1, &q1, &a0[0], &a1[0]);
-  line_through_points_calib(&p2, &q2, &a0[1], &a1[1]);
-  const float x = float((a0[1] - a0[0]) / (a1[0] - a1[1]));
-  const float y = float(double(x) * a1[0] + a0[0]);
-  return Vector2(x, y);
+  return line_meeting(line_through_two(p1, q1), line_through_two(p2, q2));
 }
 
 // p + (q - p) * 0.5 in single precision, which is not always (p + q) / 2.

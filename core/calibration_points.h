@@ -1,5 +1,6 @@
 // The thirteen calibration point pairs of a marker (MarkerCandidate::build_calibration_points,
-// declared with the record) and the two-point line fit they are built with.
+// declared with the record) and the two-point line fit of their construction, in which a
+// line through two points of one column is that column.
 #pragma once
 
 #include "core/vector2.h"

@@ -4,24 +4,22 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/line_fit.h"
+
 namespace {
 
 // A vertex whose neighbours' directions have |cos| at least this lies on a straight edge.
 constexpr float kStraightCos = 0.9f;
 constexpr float kEmptySlot = -3.0f;
 
-// Sums over contour points ia .. ib, forward and across the start when ib <= ia.
-void fit_between(const MarkerCandidate& contour, int ia, int ib, double* a0, double* a1) {
+// The fit over contour points ia .. ib, forward and across the start when ib <= ia; x is
+// the row and y the column.
+FittedLine fit_between(const MarkerCandidate& contour, int ia, int ib) {
   const int last = contour.count() - 2;  // the last point repeats the first
-  double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
-  int m = 0;
+  LineSums sums;
   auto take = [&](int i) {
     const Vector2* p = contour.vertex(i);
-    sx += p->x;
-    sy += p->y;
-    sxy += double(p->x) * p->y;
-    sxx += double(p->x) * p->x;
-    m++;
+    line_sums_add(sums, p->x, p->y);
   };
   if (ia < ib) {
     for (int i = ia; i <= ib; i++) take(i);
@@ -29,10 +27,7 @@ void fit_between(const MarkerCandidate& contour, int ia, int ib, double* a0, dou
     for (int i = ia; i <= last; i++) take(i);
     for (int i = 0; i <= ib; i++) take(i);
   }
-  // No guard: points all on one row give 0 / 0.
-  const double den = m * sxx - sx * sx;
-  *a0 = (sy * sxx - sx * sxy) / den;
-  *a1 = (m * sxy - sx * sy) / den;
+  return line_from_sums(sums);
 }
 
 int find_point(const MarkerCandidate& contour, const Vector2& p) {
@@ -42,14 +37,9 @@ int find_point(const MarkerCandidate& contour, const Vector2& p) {
 }
 
 // Corner k of the refined list: the meeting point of edges k and k + 1.
-void replace_by_intersections(MarkerCandidate& candidate, const double a0s[4], const double a1s[4]) {
+void replace_by_intersections(MarkerCandidate& candidate, const FittedLine edges[4]) {
   Vector2 corners[4];
-  for (int k = 0; k < 4; k++) {
-    const int l = (k + 1) % 4;
-    const float row = float((a0s[l] - a0s[k]) / (a1s[k] - a1s[l]));
-    const float col = float(double(row) * a1s[k] + a0s[k]);
-    corners[k].set(row, col);
-  }
+  for (int k = 0; k < 4; k++) corners[k] = line_meeting(edges[k], edges[(k + 1) % 4]);
   candidate.clear();
   for (int k = 0; k < 4; k++) candidate.append(corners[k]);
 }
@@ -105,34 +95,37 @@ void fit_edge_line(const MarkerCandidate& contour, const Vector2& a, const Vecto
   const int ia = find_point(contour, a);
   const int ib = find_point(contour, b);
   if (ia < 0 || ib < 0) return;
-  fit_between(contour, ia, ib, a0, a1);
+  const FittedLine line = fit_between(contour, ia, ib);
+  *a0 = line.a0;
+  *a1 = line.a1;
 }
 
 void fit_edge_line_indexed(const MarkerCandidate& contour, const Vector2& a, const Vector2& b,
                            int first, int last, double* a0, double* a1) {
   (void)a;
   (void)b;
-  fit_between(contour, first, last, a0, a1);
+  const FittedLine line = fit_between(contour, first, last);
+  *a0 = line.a0;
+  *a1 = line.a1;
 }
 
 void refine_corners(const MarkerCandidate& contour, MarkerCandidate& candidate) {
   // An edge whose corner is missing from the contour keeps NaN rather than garbage.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  double a0s[4] = {nan, nan, nan, nan};
-  double a1s[4] = {nan, nan, nan, nan};
-  for (int q = 0; q < 4; q++)
-    fit_edge_line(contour, *candidate.vertex(q), *candidate.vertex((q + 1) % 4), &a0s[q], &a1s[q]);
-  replace_by_intersections(candidate, a0s, a1s);
+  FittedLine edges[4];
+  for (int q = 0; q < 4; q++) {
+    const int ia = find_point(contour, *candidate.vertex(q));
+    const int ib = find_point(contour, *candidate.vertex((q + 1) % 4));
+    edges[q] = ia < 0 || ib < 0 ? FittedLine{nan, nan, false, 0.0f} : fit_between(contour, ia, ib);
+  }
+  replace_by_intersections(candidate, edges);
 }
 
 void refine_corners_indexed(MarkerCandidate& contour, MarkerCandidate& candidate) {
-  double a0s[4], a1s[4];
-  for (int q = 0; q < 4; q++) {
-    const int next = q == 3 ? 0 : q + 1;
-    fit_edge_line_indexed(contour, Vector2(), Vector2(), candidate.corner_indices[q],
-                          candidate.corner_indices[next], &a0s[q], &a1s[q]);
-  }
-  replace_by_intersections(candidate, a0s, a1s);
+  FittedLine edges[4];
+  for (int q = 0; q < 4; q++)
+    edges[q] = fit_between(contour, candidate.corner_indices[q], candidate.corner_indices[(q + 1) % 4]);
+  replace_by_intersections(candidate, edges);
   contour.clear();
 }
 

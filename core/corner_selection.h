@@ -16,7 +16,8 @@ void fit_edge_line(const MarkerCandidate& contour, const Vector2& a, const Vecto
                    double* a1);
 
 // Replaces the candidate's four corners (each a contour point) by the intersections of
-// neighbouring edge lines: new corner k lies near old corner k + 1.
+// neighbouring edge lines: new corner k lies near old corner k + 1. An edge whose points
+// all lie on one row is that row.
 void refine_corners(const MarkerCandidate& contour, MarkerCandidate& candidate);
 
 // Corner finder on the raw contour by k-cosine curvature; stores the corner indices in

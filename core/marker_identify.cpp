@@ -7,6 +7,7 @@
 
 #include "core/contour_trace.h"
 #include "core/frame.h"
+#include "core/line_fit.h"
 #include "core/wide_int.h"
 
 namespace {
@@ -15,24 +16,6 @@ namespace {
 constexpr float kThird = 0.3333f;
 // Step along a mid-line direction; it only fixes the second point of the line's fit.
 constexpr float kMidLineStep = 3.0f;
-
-struct Line {
-  double a0;
-  double a1;
-};
-
-Line line_through(const Vector2& p, const Vector2& q) {
-  Line l;
-  line_through_points_grid(&p, &q, &l.a0, &l.a1);
-  return l;
-}
-
-// The row is rounded to float before the column is taken on the first line.
-Vector2 meeting_point(const Line& first, const Line& second) {
-  const float row = float((second.a0 - first.a0) / (first.a1 - second.a1));
-  const float col = float(double(row) * first.a1 + first.a0);
-  return Vector2(row, col);
-}
 
 void mark(long long row, long long col) {
   if (row < 0 || row >= g_frame_height || col < 0 || col >= g_frame_width) return;
@@ -105,28 +88,13 @@ void step_line(bool column_major, bool thick, const LineSteps<Err>& steps) {
 }
 
 // Lines whose end points lie below 2^61 work in 128 bits, where 2n times a step count
-// fits; the others in 320 bits. The few operations that differ between the two:
+// fits; the others in 320 bits.
 using i128 = __int128;
-template <typename Int> Int integer(long long v);
-template <> i128 integer<i128>(long long v) { return v; }
-template <> WideInt integer<WideInt>(long long v) { return wide_from(v); }
-void divide(i128 x, i128 d, i128* quotient, i128* remainder) { *quotient = x / d, *remainder = x % d; }
-void divide(const WideInt& x, const WideInt& d, WideInt* quotient, WideInt* remainder) {
-  wide_divide(x, d, quotient, remainder);
-}
-bool to_small(i128 v, long long* out) {  // |v| below 2^62
-  if (v <= -(i128(1) << 62) || v >= i128(1) << 62) return false;
-  *out = (long long)v;
-  return true;
-}
-bool to_small(const WideInt& v, long long* out) { return wide_to_small(v, out); }
-long long narrow(i128 v) { return (long long)v; }
-long long narrow(const WideInt& v) { return wide_narrow(v); }
 
 // The line from pixel (r0, c0) towards pixel (r1, c1).
 template <typename Int>
 void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1, bool thick) {
-  const Int zero = integer<Int>(0);
+  const Int zero(0);
   const Int dr = r1 - r0, dc = c1 - c0;
   const long long step_r = zero < dr ? 1 : -1;
   const long long step_c = zero < dc ? 1 : -1;
@@ -146,28 +114,32 @@ void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1,
   // puts the minor coordinate of step i at floor((2n i + N) / 2N) moves. That closed form
   // lets a line from far outside the frame be stepped over its visible steps only: a step
   // touches major coordinates major and major - 1, so it matters for 0 <= major <= size.
-  const Int size = integer<Int>(major_size);
+  const Int size(major_size);
   Int lo = major_step > 0 ? -major0 : major0 - size;  // steps i whose major coordinate
   Int hi = major_step > 0 ? size - major0 : major0;   // lies in [0, major_size]
   if (lo < zero) lo = zero;
-  if (big_n - integer<Int>(1) < hi) hi = big_n - integer<Int>(1);
+  if (big_n - Int(1) < hi) hi = big_n - Int(1);
   if (hi < lo) return;
 
   // Minor moves before step lo, and the remainder of the error term there (none and N
   // for a line that starts inside the frame).
   const Int two_big = big_n + big_n, two_small = small_n + small_n;
   Int moves = zero, remainder = big_n;
-  if (zero < lo) divide(two_small * lo + big_n, two_big, &moves, &remainder);
+  if (zero < lo) {
+    const Int sum = two_small * lo + big_n;  // not negative
+    moves = sum / two_big;
+    remainder = sum % two_big;
+  }
   // The visible steps number at most major_size + 1 and move the minor coordinate once a
   // step at most: a line whose minor coordinate is beyond 2^62 there never enters the frame.
   long long minor;
-  if (!to_small(minor_step > 0 ? minor0 + moves : minor0 - moves, &minor)) return;
-  const long long major = narrow(major_step > 0 ? major0 + lo : major0 - lo);  // in [0, size]
-  const long long count = narrow(hi - lo) + 1;
+  if (!narrow_checked(minor_step > 0 ? minor0 + moves : minor0 - moves, &minor)) return;
+  const long long major = (long long)(major_step > 0 ? major0 + lo : major0 - lo);  // in [0, size]
+  const long long count = (long long)(hi - lo) + 1;
 
   const Int threshold = two_big - two_small;
   if constexpr (std::is_same_v<Int, WideInt>) {
-    if (!(big_n < integer<Int>(1LL << 62))) {
+    if (!(big_n < Int(1LL << 62))) {
       step_line(column_major, thick,
                 LineSteps<WideInt>{major, minor, major_step, minor_step, remainder, threshold, two_small, count});
       return;
@@ -175,8 +147,8 @@ void draw_pixel_line(const Int& r0, const Int& c0, const Int& r1, const Int& c1,
   }
   // 2N below 2^63: the remainder and its sums stay within 64 bits.
   step_line(column_major, thick,
-            LineSteps<std::uint64_t>{major, minor, major_step, minor_step, std::uint64_t(narrow(remainder)),
-                                     std::uint64_t(narrow(threshold)), std::uint64_t(narrow(two_small)), count});
+            LineSteps<std::uint64_t>{major, minor, major_step, minor_step, std::uint64_t((long long)remainder),
+                                     std::uint64_t((long long)threshold), std::uint64_t((long long)two_small), count});
 }
 
 // The pixel of a sample point, or false when it has none inside the int range.
@@ -199,13 +171,9 @@ std::vector<std::uint32_t>& fill_stack() {
 }  // namespace
 
 void line_through_points_grid(const Vector2* p, const Vector2* q, double* intercept, double* slope) {
-  const double sx = double(p->x) + q->x;
-  const double sy = double(p->y) + q->y;
-  const double sxy = double(p->x) * p->y + double(q->x) * q->y;
-  const double sxx = double(p->x) * p->x + double(q->x) * q->x;
-  const double d = 2.0 * sxx - sx * sx;
-  *intercept = (sy * sxx - sx * sxy) / d;
-  *slope = (2.0 * sxy - sx * sy) / d;
+  const FittedLine line = line_through_two(*p, *q);
+  *intercept = line.a0;
+  *slope = line.a1;
 }
 
 void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
@@ -214,22 +182,22 @@ void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]) {
   Vector2 p5 = p0 + (p1 - p0) * 0.5f;
   Vector2 p6 = p1 + (p2 - p1) * 0.5f;
   Vector2 p7 = p2 + (p3 - p2) * 0.5f;
-  const Vector2 p8 = meeting_point(line_through(p3, p1), line_through(p2, p0));
+  const Vector2 p8 = line_meeting(line_through_two(p3, p1), line_through_two(p2, p0));
 
   // Each edge's refined point: where the line through the centre, parallel to the
   // join of the two opposite mid-points, crosses the edge.
   Vector2 u = p6 - p4;
   u.normalize();
   u = u * kMidLineStep;
-  const Line across_u = line_through(p8, p8 + u);
+  const FittedLine across_u = line_through_two(p8, p8 + u);
   Vector2 v = p7 - p5;
   v.normalize();
   v = v * kMidLineStep;
-  p6 = meeting_point(across_u, line_through(p2, p1));
-  p4 = meeting_point(across_u, line_through(p3, p0));
-  const Line across_v = line_through(p8, p8 + v);
-  p7 = meeting_point(across_v, line_through(p3, p2));
-  p5 = meeting_point(across_v, line_through(p0, p1));
+  p6 = line_meeting(across_u, line_through_two(p2, p1));
+  p4 = line_meeting(across_u, line_through_two(p3, p0));
+  const FittedLine across_v = line_through_two(p8, p8 + v);
+  p7 = line_meeting(across_v, line_through_two(p3, p2));
+  p5 = line_meeting(across_v, line_through_two(p0, p1));
 
   grid[0] = p0;
   grid[1] = p1;

@@ -10,10 +10,12 @@
 int identify_marker(MarkerCandidate* candidate);
 
 // grid[0..3] = corners, grid[4..7] the refined points of the edges p3-p0, p0-p1, p1-p2,
-// p2-p3, grid[8] the meeting point of the diagonals.
+// p2-p3, grid[8] the meeting point of the diagonals. A line through two points on one row
+// is that row.
 void build_marker_grid(const Vector2 corners[4], Vector2 grid[9]);
 
-// Line column = intercept + slope * row through p and q; not finite when they share a row.
+// Line column = intercept + slope * row through p and q as the two-point fit gives it: not
+// finite when they share a row.
 void line_through_points_grid(const Vector2* p, const Vector2* q, double* intercept, double* slope);
 
 // Marks the pixels from a towards b (b's own pixel excluded) with 1 in g_mark_map; a thick

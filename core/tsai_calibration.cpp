@@ -1,5 +1,6 @@
 #include "core/tsai_calibration.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "core/tsai_solve.h"
@@ -12,6 +13,15 @@ namespace {
 constexpr double kSmallU = 1e-8;
 
 bool small(double u) { return std::fabs(u) < kSmallU; }
+
+// The third element of a rotation row from its first two, sqrt((1 - a^2) - b^2). For a
+// marker facing the camera the row lies in the image plane and the root is of 0, which
+// rounding can take a few units below 0: that is taken as 0, not as a root that is not
+// a number.
+double third_of_row(double a, double b) {
+  const double rest = (1.0 - a * a) - b * b;
+  return std::sqrt(rest < 0.0 && rest > -4.0 * DBL_EPSILON ? 0.0 : rest);
+}
 
 }  // namespace
 
@@ -80,10 +90,10 @@ void tsai_rotation(const double* T, double* r) {
   const double ty = T[1];
   const double r1 = g_tsai_u[0] * ty;
   const double r2 = g_tsai_u[1] * ty;
-  const double r3 = std::sqrt((1.0 - r1 * r1) - r2 * r2);
+  const double r3 = third_of_row(r1, r2);
   const double r4 = g_tsai_u[3] * ty;
   const double r5 = g_tsai_u[4] * ty;
-  double r6 = std::sqrt((1.0 - r4 * r4) - r5 * r5);
+  double r6 = third_of_row(r4, r5);
   // The first two rows must be orthogonal; only the sign of r6 is free to make them so.
   if (r1 * r4 + r2 * r5 > 0.0) r6 = -r6;
   r[0] = r1;
@@ -157,9 +167,12 @@ int tsai_calibrate_known_f(int n, const double* xw, const double* yw, const doub
   if (!tsai_solve_u(n, xw, yw, xf, yf)) return 0;
   tsai_solve_txty(n, xw, yw, xf, yf, T);
   tsai_rotation(T, r);
+  // The f/Tz fit only gives the sign of the rotation's third column here. For a marker
+  // exactly facing the camera its two columns are proportional and it fails; that column
+  // then has no part in the marker's plane, its sign changes nothing, and Tz follows from
+  // the given f alone.
   double f_fit = 0.0;
-  if (!tsai_solve_f_tz(n, xw, yw, xf, yf, &f_fit, T, r)) return 0;
-  if (f_fit < 0.0) {
+  if (tsai_solve_f_tz(n, xw, yw, xf, yf, &f_fit, T, r) && f_fit < 0.0) {
     r[2] = -r[2];
     r[5] = -r[5];
     r[6] = -r[6];

@@ -29,7 +29,8 @@ int tsai_solve_f_tz(int n, const double* xw, const double* yw, const double* xf,
                     const double* yf, double* f, double* T, const double* r);
 
 // Calibration with a known focal length f (not written anywhere): Tx, Ty, r as above,
-// then Tz alone. Returns 1 or 0.
+// then Tz alone; a marker exactly facing the camera, whose f/Tz fit fails, is posed too.
+// Returns 1 or 0.
 int tsai_calibrate_known_f(int n, const double* xw, const double* yw, const double* xf,
                            const double* yf, double f, double* T, double* r);
 int tsai_solve_tz(int n, const double* xw, const double* yw, const double* xf,

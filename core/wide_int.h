@@ -9,14 +9,17 @@
 struct WideInt {
   static constexpr int kLimbs = 5;
   std::uint64_t limb[kLimbs];  // least significant first
+
+  WideInt() = default;
+  explicit WideInt(long long v) {
+    limb[0] = std::uint64_t(v);
+    for (int i = 1; i < kLimbs; i++) limb[i] = v < 0 ? ~std::uint64_t(0) : 0;
+  }
+  // Unchecked, like a cast of a built-in integer: the low 64 bits.
+  explicit operator long long() const { return (long long)limb[0]; }
 };
 
-inline WideInt wide_from(long long v) {
-  WideInt w;
-  w.limb[0] = std::uint64_t(v);
-  for (int i = 1; i < WideInt::kLimbs; i++) w.limb[i] = v < 0 ? ~std::uint64_t(0) : 0;
-  return w;
-}
+inline WideInt wide_from(long long v) { return WideInt(v); }
 
 inline bool wide_negative(const WideInt& a) { return a.limb[WideInt::kLimbs - 1] >> 63; }
 
@@ -122,13 +125,25 @@ inline WideInt wide_truncated(float v) {
   return v < 0 ? -w : w;
 }
 
-// The value as a long long when its magnitude is below 2^62.
-inline bool wide_to_small(const WideInt& a, long long* out) {
-  const WideInt limit = wide_from(4611686018427387904LL);
-  if (!(a < limit) || !(-limit < a)) return false;
-  *out = (long long)a.limb[0];
+// Quotient and remainder truncated toward zero, as for the built-in integers; d != 0.
+inline WideInt operator/(const WideInt& x, const WideInt& d) {
+  const bool negative = wide_negative(x) != wide_negative(d);
+  WideInt q, r;
+  wide_divide(wide_negative(x) ? -x : x, wide_negative(d) ? -d : d, &q, &r);
+  return negative ? -q : q;
+}
+
+inline WideInt operator%(const WideInt& x, const WideInt& d) { return x - x / d * d; }
+
+// The checked narrowing, for WideInt and the built-in integers alike: the value as a long
+// long when its magnitude is below 2^62, which leaves room to step it without overflow;
+// false otherwise. (A cast to long long is the unchecked one.)
+template <typename Int>
+bool narrow_checked(const Int& v, long long* out) {
+  const Int limit(4611686018427387904LL);
+  if (!(v < limit) || !(-limit < v)) return false;
+  *out = (long long)v;
   return true;
 }
 
-// The value of a that is known to lie within the range of long long.
-inline long long wide_narrow(const WideInt& a) { return (long long)a.limb[0]; }
+inline bool wide_to_small(const WideInt& a, long long* out) { return narrow_checked(a, out); }

@@ -93,9 +93,6 @@ TEST_P(CalibrationPoints, ImagePointsFollowTheGeometry) {
   }
 }
 
-constexpr unsigned kEdgeMids = 0xF0;  // points 4 .. 7
-constexpr unsigned kMids46 = (1u << 4) | (1u << 6);
-
 INSTANTIATE_TEST_SUITE_P(
     Quads, CalibrationPoints,
     ::testing::Values(
@@ -104,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A-B parallel to C-D.
         QuadCase{"trapezoid", {{110, 160}, {160, 170}, {100, 80}, {200, 100}}, 0},
         QuadCase{"perspective", {{112, 171}, {213, 149}, {97, 66}, {201, 83}}, 0},
-        // Edges C-A and B-D and the first centre line run along columns, and the second
-        // centre line meets those edges: every moved mid-point is lost.
-        QuadCase{"axis_rectangle", {{100, 160}, {220, 160}, {100, 80}, {220, 80}}, kEdgeMids},
-        QuadCase{"upright_symmetric_trapezoid",
-                 {{130, 160}, {190, 160}, {100, 80}, {220, 80}},
-                 kMids46}),
+        // Edges C-A and B-D and the first centre line run along columns: those lines are
+        // the columns themselves, and the moved mid-points land on the edges.
+        QuadCase{"axis_rectangle", {{100, 160}, {220, 160}, {100, 80}, {220, 80}}, 0},
+        QuadCase{"upright_symmetric_trapezoid", {{130, 160}, {190, 160}, {100, 80}, {220, 80}}, 0},
+        // Diagonal D-A along a column, the other lines slanted.
+        QuadCase{"kite_on_a_column", {{150, 170}, {205, 115}, {95, 110}, {150, 60}}, 0}),
     [](const ::testing::TestParamInfo<QuadCase>& info) { return std::string(info.param.name); });
 
 double distance(const Vector2& p, double col, double row) {
@@ -188,6 +185,35 @@ TEST(CalibrationPointsModel, SideFiftyGivesTheMarkerGrid) {
     for (int i = 0; i < 13; ++i) {
       EXPECT_EQ(m.model_points[i].x, want[i][0]) << i;
       EXPECT_EQ(m.model_points[i].y, want[i][1]) << i;
+    }
+  }
+}
+
+// Every line of an upright rectangle's construction runs along a row or a column; the
+// points come out exactly, (column, row) from the frame centre.
+TEST(CalibrationPointsShape, UprightRectangleGivesExactPoints) {
+  struct Case {
+    const char* name;
+    Quad quad;
+    float want[13][2];
+  } cases[] = {
+      {"integer corners",
+       {{100, 160}, {220, 160}, {100, 80}, {220, 80}},
+       {{-60, -40}, {-60, 40}, {60, 40}, {60, -40}, {0, -40}, {-60, 0}, {0, 40}, {60, 0},
+        {-30, -20}, {-30, 20}, {30, -20}, {30, 20}, {0, 0}}},
+      {"sub-pixel corners",
+       {{100.5f, 160.25f}, {220.5f, 160.25f}, {100.5f, 80.25f}, {220.5f, 80.25f}},
+       {{-59.5f, -39.75f}, {-59.5f, 40.25f}, {60.5f, 40.25f}, {60.5f, -39.75f}, {0.5f, -39.75f},
+        {-59.5f, 0.25f}, {0.5f, 40.25f}, {60.5f, 0.25f}, {-29.5f, -19.75f}, {-29.5f, 20.25f},
+        {30.5f, -19.75f}, {30.5f, 20.25f}, {0.5f, 0.25f}}},
+  };
+  for (const Case& c : cases) {
+    MarkerCandidate m;
+    set_corners(m, c.quad);
+    m.build_calibration_points(50.0f);
+    for (int i = 0; i < 13; ++i) {
+      EXPECT_EQ(m.image_points[i].x, c.want[i][0]) << c.name << " point " << i;
+      EXPECT_EQ(m.image_points[i].y, c.want[i][1]) << c.name << " point " << i;
     }
   }
 }

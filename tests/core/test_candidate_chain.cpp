@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "core/candidate_chain.h"
@@ -128,10 +130,10 @@ TEST(CandidateChain, DiscChangesThePerimeterTooMuch) {
   EXPECT_EQ(chain.candidate.code, 30);
 }
 
-// Edges along pixel rows give corners that are not finite: they pass the perimeter-change
-// test, the track association opens a track that nothing later matches, identification
-// counts nothing, and the hysteresis works on what earlier frames left.
-TEST(CandidateChain, NonFiniteCornersTravelThroughTheChain) {
+// Edges along pixel rows are those rows: the upright square keeps its corner pixels, the
+// track association finds it again, and identification reads the dark square's cells (all
+// black: no code) while the hysteresis works on the corners earlier frames left.
+TEST(CandidateChain, UprightSquareKeepsItsCornerPixelsThroughTheChain) {
   clear_tracks();
   ChainRun chain;
   chain.fill_square(60, 100, 110, 150);
@@ -143,20 +145,24 @@ TEST(CandidateChain, NonFiniteCornersTravelThroughTheChain) {
   chain.run(1);
   EXPECT_EQ(chain.candidate.is_valid(), 1);
   ASSERT_EQ(chain.candidate.count(), 4);
-  for (int k = 0; k < 4; k++) EXPECT_FALSE(std::isfinite(chain.candidate.vertex(k)->x)) << k;
+  const Vector2 pixels[4] = {{60, 100}, {60, 150}, {110, 150}, {110, 100}};
+  for (int k = 0; k < 4; k++) {
+    const Vector2& p = *chain.candidate.vertex(k);
+    EXPECT_NE(std::find(std::begin(pixels), std::end(pixels), p), std::end(pixels)) << p.x << ", " << p.y;
+    EXPECT_EQ(chain.candidate.cells[k].corner, p) << k;
+  }
   EXPECT_EQ(chain.candidate.code, 40);
   EXPECT_EQ(chain.candidate.corner_b, Vector2(5, 6));
   EXPECT_EQ(chain.candidate.prev_corner_b, Vector2(5, 6));
   EXPECT_EQ(chain.candidate.corner_a, Vector2(50, 50));
   EXPECT_EQ(chain.candidate.prev_corner_a, Vector2(50, 50));
-  EXPECT_FALSE(std::isfinite(chain.candidate.cells[0].corner.x));
   EXPECT_EQ(active_tracks(), 1);
-  EXPECT_FALSE(std::isfinite(g_track_slots[0].last_center.x));
-  EXPECT_EQ(marked(85, 125), false);  // no cell was filled
+  EXPECT_TRUE(std::isfinite(g_track_slots[0].last_center.x));
+  EXPECT_TRUE(marked(85, 125));  // the cells were filled
 
-  // The same again opens a second track: a non-finite centre matches none.
+  // The same again is the same track.
   chain.run(1);
-  EXPECT_EQ(active_tracks(), 2);
+  EXPECT_EQ(active_tracks(), 1);
   clear_tracks();
 }
 

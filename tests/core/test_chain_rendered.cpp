@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -219,6 +221,43 @@ TEST_F(RenderedChain, LightMarkerCodeInTheRecordSkipsTheTrack) {
     process(moved, 1);
     EXPECT_EQ(active_tracks(), 1);
     EXPECT_EQ(g_track_slots[0].last_center != centre, c.second_frame_associated ? 1 : 0);
+  }
+}
+
+// Markers held upright or nearly so, fresh in every frame: blur, noise, sizes and sub-pixel
+// positions of a webcam. An edge that lies along one pixel row must not lose the marker.
+TEST_F(RenderedChain, UprightMarkersAreIdentified) {
+  const double angles[] = {0.0, 0.1, -0.1, 0.25, -0.25, 0.5, -0.5, 1.0, -1.0, 15.0};
+  constexpr int kVariants = 8;
+  for (double angle : angles) {
+    int identified = 0, frames = 0;
+    for (int code : {20, 30, 40, 50, 60}) {
+      for (int v = 0; v < kVariants; v++) {
+        fresh_state();
+        const double side = 40.0 + 7.0 * v;
+        const double row = 120.0 + 0.37 * v, col = 160.0 - 0.61 * v + 0.13 * code / 10;
+        const MarkerCorners truth = marker_square(row, col, side, angle + 90.0 * (v % 4));
+        MarkerFrame frame = marker_frame_new();
+        ASSERT_TRUE(marker_draw_quad(frame, code, truth));
+        marker_frame_blur(frame, 0.5 + 0.25 * (v % 3));
+        marker_frame_noise(frame, 2.0 + v % 5, std::uint32_t(1000 * code + v));
+        process(frame, 0);
+        frames++;
+        const MarkerCandidate* m = only_marker();
+        // Right code and orientation: each oriented corner near its own true corner.
+        const double near = side / 4;
+        if (m != nullptr && m->code == code && distance(m->corner_b, truth.b) < near &&
+            distance(m->corner_a, truth.a) < near && distance(m->corner_c, truth.c) < near &&
+            distance(m->corner_d, truth.d) < near)
+          identified++;
+      }
+    }
+    const double rate = 100.0 * identified / frames;
+    std::printf("upright angle %+.2f: %d of %d identified (%.1f %%)\n", angle, identified, frames, rate);
+    RecordProperty("angle_" + std::to_string(angle), identified);
+    // Still lost: an edge of one or two rows, fitted as column against row, is tilted by
+    // the pixels of a rounded corner and moves its refined corners off.
+    EXPECT_GE(rate, 80.0) << "angle " << angle;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/corner_selection.h"
 #include "core/polygon_simplify.h"
@@ -127,29 +129,55 @@ TEST(FitEdgeLine, PointsOnOneRowGiveNonFiniteLines) {
   EXPECT_FALSE(std::isfinite(a1));
 }
 
-TEST(RefineCorners, EdgesAlongRowsGiveNonFiniteCorners) {
-  // Only edge 0 lies along a row: refined corners 0 and 3, its two ends, are not finite.
+// An edge whose contour points all lie on one row is that row: its two ends are corners on
+// the row, each on the other edge through it.
+TEST(RefineCorners, EdgesAlongRowsAreThoseRows) {
+  // Only edge 0 lies along a row. Edge 1 is the pixel diagonal column = 20 + row; edge 3
+  // is fitted to rounded steps, and its corner is taken on it at row 10.
+  const std::vector<Vector2> points = contour_through({{10, 10}, {10, 30}, {30, 50}, {40, 5}});
   MarkerCandidate contour;
-  set_points(contour, contour_through({{10, 10}, {10, 30}, {30, 50}, {40, 5}}));
+  set_points(contour, points);
   MarkerCandidate candidate;
   set_points(candidate, {{10, 10}, {10, 30}, {30, 50}, {40, 5}});
+  double a0 = 0, a1 = 0;
+  fit_edge_line(contour, Vector2(40, 5), Vector2(10, 10), &a0, &a1);
+  ASSERT_TRUE(std::isfinite(a0) && std::isfinite(a1));
   refine_corners(contour, candidate);
   ASSERT_EQ(candidate.count(), 4);
-  const bool finite[] = {false, true, true, false};
-  for (int k = 0; k < 4; k++) {
-    const Vector2& p = *candidate.vertex(k);
-    EXPECT_EQ(std::isfinite(p.x) && std::isfinite(p.y), finite[k]) << "corner " << k;
+  EXPECT_EQ(*candidate.vertex(0), Vector2(10, 30));
+  EXPECT_EQ(*candidate.vertex(3), Vector2(10, float(10.0 * a1 + a0)));
+  for (int k = 1; k <= 2; k++) EXPECT_TRUE(std::isfinite(candidate.vertex(k)->x)) << k;
+
+  // Filled rectangles along rows and columns, small and wide: the refined
+  // corners are the corner pixels themselves, turned by one place.
+  struct Square {
+    int r0, c0, r1, c1;
+  } squares[] = {{20, 40, 40, 60}, {5, 250, 14, 310}, {100, 7, 140, 300}};
+  for (const Square& sq : squares) {
+    SCOPED_TRACE("square from row " + std::to_string(sq.r0) + " column " + std::to_string(sq.c0));
+    BinaryFrame frame;
+    for (int r = sq.r0; r <= sq.r1; r++)
+      for (int c = sq.c0; c <= sq.c1; c++) frame.set(r, c, 0);
+    Traced traced(frame);
+    simplify_contour(traced[0], candidate, 5.5f);
+    ASSERT_EQ(select_corners(candidate), 1);
+    const std::vector<Vector2> polygon = points_of(candidate);
+    refine_corners(traced[0], candidate);
+    expect_points(candidate, {polygon[1], polygon[2], polygon[3], polygon[0]});
+    const std::vector<Vector2> pixels = {Vector2(float(sq.r0), float(sq.c0)), Vector2(float(sq.r0), float(sq.c1)),
+                                         Vector2(float(sq.r1), float(sq.c1)), Vector2(float(sq.r1), float(sq.c0))};
+    for (const Vector2& p : pixels)
+      EXPECT_NE(std::find(polygon.begin(), polygon.end(), p), polygon.end()) << p.x << ", " << p.y;
   }
 
-  // A square along rows and columns: every corner touches a row edge.
-  BinaryFrame frame;
-  for (int r = 20; r <= 40; r++)
-    for (int c = 40; c <= 60; c++) frame.set(r, c, 0);
-  Traced traced(frame);
-  simplify_contour(traced[0], candidate, 5.5f);
-  ASSERT_EQ(select_corners(candidate), 1);
-  refine_corners(traced[0], candidate);
-  for (int k = 0; k < 4; k++) EXPECT_FALSE(std::isfinite(candidate.vertex(k)->x)) << k;
+  // Two neighbouring edges along rows are parallel and meet nowhere.
+  MarkerCandidate zigzag;
+  set_points(zigzag, {{10, 10}, {10, 20}, {10, 30}, {20, 20}, {10, 10}});
+  set_points(candidate, {{10, 10}, {10, 20}, {10, 30}, {20, 20}});
+  refine_corners(zigzag, candidate);
+  EXPECT_FALSE(std::isfinite(candidate.vertex(0)->x));
+  EXPECT_FALSE(std::isfinite(candidate.vertex(0)->y));
+  for (int k = 1; k < 4; k++) EXPECT_TRUE(std::isfinite(candidate.vertex(k)->x)) << k;
 }
 
 TEST(FindCornersKCosine, FindsTheDiamondCornersAndRefinesFromTheirIndices) {

@@ -460,28 +460,40 @@ TEST(IdentifyMarker, RenderedSquaresGiveCodeAndOrientation) {
     int shift;  // the list point at which the renderer puts corner B
     int rotation;
   } cases[] = {{20, 0, 0}, {30, 1, 1}, {60, 0, 0}, {40, 3, 3}, {50, 2, 2}};
-  for (double side : {60.0, 100.0}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE("code " + std::to_string(c.code) + " side " + std::to_string(side));
-      // List points p0 .. p3 in trace order; no two share a row.
-      const MarkerCorners square = marker_square(120, 160, side, 20);
-      const MarkerPoint list[4] = {square.b, square.a, square.c, square.d};
-      const MarkerCorners drawn = {list[c.shift], list[(c.shift + 1) % 4], list[(c.shift + 2) % 4],
-                                   list[(c.shift + 3) % 4]};
-      BinaryFrame frame = render_binary(c.code, drawn);
-      frame.activate();
-      MarkerCandidate candidate;
-      const Vector2 p[4] = {as_vector(list[0]), as_vector(list[1]), as_vector(list[2]),
-                            as_vector(list[3])};
-      set_points(candidate, {p[0], p[1], p[2], p[3]});
-      EXPECT_EQ(identify_marker(&candidate), 1);
-      EXPECT_EQ(candidate.code, c.code);
-      EXPECT_EQ(candidate.corner_b, p[c.rotation]);
-      EXPECT_EQ(candidate.corner_a, p[(c.rotation + 1) % 4]);
-      EXPECT_EQ(candidate.corner_c, p[(c.rotation + 2) % 4]);
-      EXPECT_EQ(candidate.corner_d, p[(c.rotation + 3) % 4]);
-      for (int i = 0; i < 4; i++) EXPECT_EQ(candidate.cells[i].corner, p[i]);
-      EXPECT_EQ(candidate.count(), 4);
+  struct Placement {
+    double row, col, angle;
+  } placements[] = {
+      {120, 160, 20},       // no two corners share a row
+      {120, 160, 0},        // upright at whole pixels
+      {120.3, 160.6, 0},    // upright at sub-pixel corners
+      {120, 160, 45},       // standing on a corner: a diagonal along a row
+      {119.5, 161.25, 90},  // upright, turned
+  };
+  for (const Placement& at : placements) {
+    for (double side : {60.0, 100.0}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " side " + std::to_string(side) + " angle " +
+                     std::to_string(at.angle) + " at " + std::to_string(at.row) + ", " + std::to_string(at.col));
+        // List points p0 .. p3 in trace order.
+        const MarkerCorners square = marker_square(at.row, at.col, side, at.angle);
+        const MarkerPoint list[4] = {square.b, square.a, square.c, square.d};
+        const MarkerCorners drawn = {list[c.shift], list[(c.shift + 1) % 4], list[(c.shift + 2) % 4],
+                                     list[(c.shift + 3) % 4]};
+        BinaryFrame frame = render_binary(c.code, drawn);
+        frame.activate();
+        MarkerCandidate candidate;
+        const Vector2 p[4] = {as_vector(list[0]), as_vector(list[1]), as_vector(list[2]),
+                              as_vector(list[3])};
+        set_points(candidate, {p[0], p[1], p[2], p[3]});
+        EXPECT_EQ(identify_marker(&candidate), 1);
+        EXPECT_EQ(candidate.code, c.code);
+        EXPECT_EQ(candidate.corner_b, p[c.rotation]);
+        EXPECT_EQ(candidate.corner_a, p[(c.rotation + 1) % 4]);
+        EXPECT_EQ(candidate.corner_c, p[(c.rotation + 2) % 4]);
+        EXPECT_EQ(candidate.corner_d, p[(c.rotation + 3) % 4]);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(candidate.cells[i].corner, p[i]);
+        EXPECT_EQ(candidate.count(), 4);
+      }
     }
   }
 }
@@ -502,14 +514,53 @@ void expect_preset(const MarkerCandidate& candidate) {
   EXPECT_EQ(candidate.corner_d, Vector2(7, 8));
 }
 
-TEST(IdentifyMarker, AxisAlignedSquareHasNoRefinedEdgePoints) {
-  const Vector2 corners[4] = {{40, 40}, {40, 140}, {140, 140}, {140, 40}};
+// Grids of squares with lines along rows: a line through two points of one row is that row.
+TEST(IdentifyMarker, UprightGrids) {
+  struct Case {
+    const char* name;
+    Vector2 corners[4];
+    Vector2 grid[5];  // points 4 .. 8
+  } cases[] = {
+      {"axis-aligned square",
+       {{40, 40}, {40, 140}, {140, 140}, {140, 40}},
+       {{90, 40}, {40, 90}, {90, 140}, {140, 90}, {90, 90}}},
+      {"axis-aligned square at sub-pixel corners",
+       {{40.25f, 40.5f}, {40.25f, 140.75f}, {140.5f, 140.75f}, {140.5f, 40.5f}},
+       {{90.375f, 40.5f}, {40.25f, 90.625f}, {90.375f, 140.75f}, {140.5f, 90.625f}, {90.375f, 90.625f}}},
+      {"square standing on a corner",
+       {{50, 100}, {100, 150}, {150, 100}, {100, 50}},
+       {{75, 75}, {75, 125}, {125, 125}, {125, 75}, {100, 100}}},
+  };
+  for (const Case& c : cases) {
+    Vector2 grid[9];
+    build_marker_grid(c.corners, grid);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(grid[i], c.corners[i]) << c.name << " point " << i;
+    for (int i = 4; i < 9; i++) {
+      EXPECT_EQ(grid[i].x, c.grid[i - 4].x) << c.name << " point " << i;
+      EXPECT_EQ(grid[i].y, c.grid[i - 4].y) << c.name << " point " << i;
+    }
+  }
+
+  // Only edge p0-p1 along a row: its refined point is on that row, where the line through
+  // the centre crosses it; the other points are those of slanted lines.
+  const Vector2 corners[4] = {{40, 40}, {40, 140}, {150, 130}, {135, 45}};
   Vector2 grid[9];
   build_marker_grid(corners, grid);
-  EXPECT_EQ(grid[8], Vector2(90, 90));
-  for (int i = 4; i < 8; i++) EXPECT_FALSE(std::isfinite(grid[i].x)) << i;
+  for (int i = 0; i < 9; i++) EXPECT_TRUE(std::isfinite(grid[i].x) && std::isfinite(grid[i].y)) << i;
+  EXPECT_EQ(grid[5].x, 40.0f);
+  Vector2 v = (grid[2] + (grid[3] - grid[2]) * 0.5f) - (grid[0] + (grid[1] - grid[0]) * 0.5f);
+  v.normalize();
+  double a0, a1;
+  const Vector2 ahead = grid[8] + v * 3.0f;
+  line_through_points_grid(&grid[8], &ahead, &a0, &a1);
+  EXPECT_EQ(grid[5].y, float(40.0 * a1 + a0));
+}
 
-  BinaryFrame frame;  // light everywhere: any fill would count white
+// The upright square's lines are all drawn, and on a light frame every cell is white:
+// eight white cells give no code.
+TEST(IdentifyMarker, AxisAlignedSquareIsCutIntoEightCells) {
+  const Vector2 corners[4] = {{40, 40}, {40, 140}, {140, 140}, {140, 40}};
+  BinaryFrame frame;  // light everywhere: any fill counts white
   frame.activate();
   MarkerCandidate candidate;
   set_points(candidate, {corners[0], corners[1], corners[2], corners[3]});
@@ -520,26 +571,11 @@ TEST(IdentifyMarker, AxisAlignedSquareHasNoRefinedEdgePoints) {
   EXPECT_TRUE(marked(40, 90));   // edge
   EXPECT_TRUE(marked(60, 60));   // diagonal p0-p2
   EXPECT_TRUE(marked(60, 120));  // diagonal p1-p3
-  EXPECT_FALSE(marked(90, 60));  // the mid-lines are not drawn
-  EXPECT_FALSE(marked(50, 90));  // and no cell was filled
-}
-
-TEST(IdentifyMarker, SquareOnItsCornerHasNoCentre) {
-  const Vector2 corners[4] = {{50, 100}, {100, 150}, {150, 100}, {100, 50}};
-  Vector2 grid[9];
-  build_marker_grid(corners, grid);
-  for (int i = 4; i < 9; i++) EXPECT_FALSE(std::isfinite(grid[i].x)) << i;
-  BinaryFrame frame;
-  frame.activate();
-  MarkerCandidate candidate;
-  set_points(candidate, {corners[0], corners[1], corners[2], corners[3]});
-  preset(candidate);
-  identify_marker(&candidate);
-  expect_preset(candidate);
-  EXPECT_TRUE(marked(75, 125));   // outline
-  EXPECT_TRUE(marked(100, 80));   // diagonal p1-p3 along row 100
-  EXPECT_TRUE(marked(120, 100));  // diagonal p0-p2 along column 100
-  EXPECT_FALSE(marked(80, 110));  // no fill
+  EXPECT_TRUE(marked(90, 60));   // mid-line along row 90
+  EXPECT_TRUE(marked(60, 90));   // mid-line along column 90
+  EXPECT_TRUE(marked(50, 80));   // the cells were filled
+  EXPECT_TRUE(marked(130, 100));
+  EXPECT_FALSE(marked(20, 20));  // and nothing outside
 }
 
 TEST(IdentifyMarker, LaterCandidateFillsStopAtEarlierMarks) {

@@ -101,6 +101,38 @@ TEST(TsaiCalibration, KnownFocalLengthGivesTzAndLeavesFAlone) {
   EXPECT_NEAR(T[0], 10.0, 1e-6);
 }
 
+// A marker exactly facing the camera: the f/Tz fit cannot part f from Tz (its columns are
+// proportional), but with f known the pose comes back, and the full calibration still fails.
+TEST(TsaiCalibration, KnownFocalLengthPosesAnExactlyFaceOnMarker) {
+  for (const Pose& p : {make_pose(500, 10, -5, 400, 0, 0, 0), make_pose(450, -20, 12, 300, 0, 0, 90)}) {
+    const Pairs s = project_marker(p);
+    double T[3] = {kUnset, kUnset, kUnset}, r[9];
+    ASSERT_EQ(tsai_calibrate_known_f(13, s.xw, s.yw, s.xf, s.yf, p.f, T, r), 1);
+    expect_pose_near(p, p.f, T, r);
+    double f = kUnset;
+    EXPECT_EQ(tsai_calibrate_coplanar(13, s.xw, s.yw, s.xf, s.yf, &f, T, r), 0);
+  }
+}
+
+// A first row (1, 1e-17): its third element is the root of a rounding residue just below 0,
+// taken as 0; a row clearly longer than 1 still gives a root that is not a number.
+TEST(TsaiCalibration, RotationTakesARoundingResidueBelowZeroAsZero) {
+  struct Case {
+    double u1, u2;
+    bool finite;
+  } cases[] = {{1.0, 1e-17, true}, {1.0, 0.0, true}, {0.6, 0.8, true}, {1.0, 1e-7, false}, {1.1, 0.0, false}};
+  for (const Case& c : cases) {
+    const double T[3] = {0.0, 1.0, 0.0};
+    double r[9];
+    g_tsai_u[0] = c.u1, g_tsai_u[1] = c.u2, g_tsai_u[3] = 0.0, g_tsai_u[4] = 1.0;
+    tsai_rotation(T, r);
+    EXPECT_EQ(std::isfinite(r[2]), c.finite) << c.u1 << " " << c.u2;
+    if (c.finite) {
+      EXPECT_LE(r[2], 1e-7) << c.u1 << " " << c.u2;
+    }
+  }
+}
+
 TEST(TsaiCalibration, TooManyPairsAreRefused) {
   static double zeros[200];
   double f = kUnset, T[3] = {kUnset, kUnset, kUnset}, r[9];

@@ -130,4 +130,70 @@ TEST(WideInt, TruncatedFloatsTable) {
   }
 }
 
+TEST(WideInt, QuotientAndRemainderTruncateLikeTheBuiltIns) {
+  // Within 128 bits against the machine, both signs; beyond it x = (x / d) d + x % d with
+  // |x % d| < |d| and the remainder taking the dividend's sign.
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 20000; round++) {
+    const int bits_x = 1 + int(random() % 126), bits_d = 1 + int(random() % 120);
+    i128 x = i128((unsigned __int128)random() << 64 | random()) >> (127 - bits_x);
+    i128 d = i128((unsigned __int128)random() << 64 | random()) >> (127 - bits_d);
+    if (d == 0) d = 3;
+    if (random() % 2) x = -x;
+    if (random() % 2) d = -d;
+    SCOPED_TRACE(testing::Message() << round);
+    EXPECT_TRUE(from_128(x) / from_128(d) == from_128(x / d));
+    EXPECT_TRUE(from_128(x) % from_128(d) == from_128(x % d));
+  }
+  for (int round = 0; round < 2000; round++) {
+    WideInt x(0), d(0);
+    for (int i = 0; i < 5; i++) x.limb[i] = random();
+    x.limb[4] >>= 2;  // below 2^318 in magnitude after a change of sign
+    for (int i = 0; i < 3; i++) d.limb[i] = random();
+    d.limb[2] >>= random() % 64;
+    if (random() % 2) x = -x;
+    if (random() % 2) d = -d;
+    if (d == WideInt(0)) d = WideInt(-5);
+    const WideInt q = x / d, r = x % d;
+    EXPECT_TRUE(q * d + r == x) << round;
+    const WideInt abs_r = wide_negative(r) ? -r : r, abs_d = wide_negative(d) ? -d : d;
+    EXPECT_TRUE(abs_r < abs_d) << round;
+    EXPECT_TRUE(r == WideInt(0) || wide_negative(r) == wide_negative(x)) << round;
+  }
+}
+
+TEST(WideInt, NarrowingChecksOnlyWhenAskedTo) {
+  const long long limit = 4611686018427387904LL;  // 2^62
+  const WideInt one(1);
+  struct {
+    WideInt v;
+    bool fits;
+    long long value;
+  } cases[] = {
+      {WideInt(0), true, 0},
+      {WideInt(-7), true, -7},
+      {WideInt(limit - 1), true, limit - 1},
+      {-WideInt(limit - 1), true, -(limit - 1)},
+      {WideInt(limit), false, 0},
+      {-WideInt(limit), false, 0},
+      {wide_shifted_left(one, 200) + WideInt(5), false, 0},
+      {-wide_shifted_left(one, 200), false, 0},
+  };
+  for (const auto& c : cases) {
+    long long out = 99;
+    EXPECT_EQ(narrow_checked(c.v, &out), c.fits);
+    EXPECT_EQ(out, c.fits ? c.value : 99);  // nothing written when it does not fit
+    i128 low = 0;
+    if (fits_128(c.v)) {
+      low = low_128(c.v);
+      long long built_in = 99;
+      EXPECT_EQ(narrow_checked(low, &built_in), c.fits);  // the same rule for the built-ins
+      EXPECT_EQ(built_in, c.fits ? c.value : 99);
+    }
+  }
+  // The cast keeps the low 64 bits, as for a built-in integer.
+  EXPECT_EQ((long long)(wide_shifted_left(one, 200) + WideInt(5)), 5);
+  EXPECT_EQ((long long)WideInt(-3), -3);
+}
+
 }  // namespace

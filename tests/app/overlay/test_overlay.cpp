@@ -332,6 +332,21 @@ TEST_F(Overlay, LastCandidatesAreDrawnOverLaterFramesWithASwitchOff) {
   EXPECT_EQ(count(Area{0, 0, W, H}, magenta_hue), 0);
 }
 
+// A marker held upright, face-on or tipped back about the view's horizontal axis: its top
+// and bottom edges lie along pixel rows, and it gets its cube all the same.
+TEST_F(Overlay, UprightMarkerGetsItsCube) {
+  for (const Marker& upright : {Marker{40, pose(0, 0, 0, -15, 10, 320)}, Marker{40, pose(0, 0, 90, 12, 8, 300)},
+                                Marker{40, pose(25, 0, 0, 0, 0, 320)}, Marker{40, pose(-30, 0, 0, 10, -5, 340)}}) {
+    show({upright});
+    ASSERT_NE(candidate_of(upright), nullptr);
+    read_left();
+    EXPECT_EQ(at_point(upright.pose, kCubeCentre), kMagenta);
+    const Area cube = box_area(upright.pose, kCubeCentre, kCubeSize, 1);
+    EXPECT_GT(count(cube, magenta_hue), 200);
+    EXPECT_EQ(count_outside(cube, magenta_hue), 0);
+  }
+}
+
 // The failed calibration of a marker whose four corners coincide.
 TEST_F(Overlay, MarkerWhoseCalibrationFailsIsNotDrawnAndMovesNoLight) {
   show({kPairLight, kPairCube});
