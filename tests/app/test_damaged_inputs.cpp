@@ -117,8 +117,9 @@ TEST_F(DamagedInputs, SnapshotSavedOverThePlayingFile) {
     EXPECT_TRUE(take_messages().empty());
     EXPECT_TRUE(frame_loop_installed());
     // PNG and JPEG refuse the changed file: the frame before it stays as it was.
-    if (std::string(format) != "TIFF")
+    if (std::string(format) != "TIFF") {
       EXPECT_TRUE(std::equal(before.begin(), before.end(), app()->rgb_buffer)) << "the last frame changed";
+    }
 
     int error = 0;
     ImageFile* snapshot = img_file_open(path.c_str(), &error);
