@@ -3,6 +3,27 @@
 #include "app/app_data.h"
 #include "app/file_choice.h"
 
+namespace {
+
+// Another recording or a snapshot onto the file an open recording writes is refused, so
+// that the recording is never cut; true when it was, with the message shown.
+bool refuse_recorded_file(int chosen, const char* filename, const char* message) {
+  if (chosen == APP_FILE_TOO_LONG || !img_file_in_use(filename)) return false;
+  gui_show_message("Error", message);
+  return true;
+}
+
+// Closes the recording; a close that fails is reported as a failed frame is, once.
+void finish_video(ImageFile** video, int* written, bool failure_shown) {
+  const int error = img_file_close(*video);
+  if (error != IMG_ERR_NONE && !failure_shown) gui_show_message("Error", "Error writing video frame.");
+  gui_show_message("Message", "Video file closed.");
+  *video = nullptr;
+  *written = 0;
+}
+
+}  // namespace
+
 int app_leftvideo_cb(GuiElement* item) {
   AppData* app = app_data_of(item);
   return app_toggle_video(&app->left_video, &app->left_video_written);
@@ -36,28 +57,13 @@ int app_toggle_video(ImageFile** video, int* written) {
   const char* formats[3] = {"TIFF", "GIF", "AVI"};
   int format = gui_list_dialog(1, "Format Selection", 3, formats, 1, 20, 10, nullptr);
   if (format == -1) return GUI_CONTINUE;
-  if (chosen != APP_FILE_TOO_LONG && img_file_in_use(filename)) {
-    gui_show_message("Error", "Error creating video file: a recording writes to this file.");
+  if (refuse_recorded_file(chosen, filename, "Error creating video file: a recording writes to this file."))
     return GUI_CONTINUE;
-  }
   int error = 0;
   if (chosen != APP_FILE_TOO_LONG) *video = img_file_create(filename, formats[format], &error);
   if (*video == nullptr) gui_show_message("Error", "Error creating video file.");
   return GUI_CONTINUE;
 }
-
-namespace {
-
-// Closes the recording; a close that fails is reported as a failed frame is, once.
-void finish_video(ImageFile** video, int* written, bool failure_shown) {
-  const int error = img_file_close(*video);
-  if (error != IMG_ERR_NONE && !failure_shown) gui_show_message("Error", "Error writing video frame.");
-  gui_show_message("Message", "Video file closed.");
-  *video = nullptr;
-  *written = 0;
-}
-
-}  // namespace
 
 void app_write_video_frame(ImageFile** video, int* written, int width, int height, int color_mode,
                            const void* pixels) {
@@ -86,10 +92,7 @@ void app_save_image(Image* gray, const unsigned char* rgb) {
   img_format_list(format_list, &format_count);
   int format = gui_list_dialog(1, "Format Selection", format_count, format_list, 1, 20, 10, nullptr);
   if (format == -1) return;
-  if (chosen != APP_FILE_TOO_LONG && img_file_in_use(filename)) {
-    gui_show_message("Error", "Error creating image file: a recording writes to this file.");
-    return;
-  }
+  if (refuse_recorded_file(chosen, filename, "Error creating image file: a recording writes to this file.")) return;
   int error = 0;
   ImageFile* file = nullptr;
   // Written beside the name and put in its place only when whole: a failed snapshot

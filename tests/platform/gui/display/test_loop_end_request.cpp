@@ -28,7 +28,8 @@ int note_idle_and_close() {
 }
 
 // Waits until the thread sleeps in the kernel: the loop blocked in its wait for an event.
-void wait_until_asleep(pid_t thread) {
+// False when it never did within the patience.
+bool wait_until_asleep(pid_t thread) {
   const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
   while (std::chrono::steady_clock::now() < until) {
@@ -36,9 +37,10 @@ void wait_until_asleep(pid_t thread) {
     std::string line;
     std::getline(in, line);
     const size_t name_end = line.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S') return;
+    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S') return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return false;
 }
 
 class LoopEndRequest : public DisplayGui {};
@@ -57,7 +59,7 @@ TEST_F(LoopEndRequest, ASignalEndsAWaitingLoopAndLeavesTheDialogShown) {
   const pthread_t loop_thread = pthread_self();
   const pid_t loop_id = pid_t(syscall(SYS_gettid));
   std::thread sender([loop_thread, loop_id] {
-    wait_until_asleep(loop_id);
+    EXPECT_TRUE(wait_until_asleep(loop_id)) << "the loop never waited for an event";
     pthread_kill(loop_thread, SIGUSR1);
   });
   EXPECT_EQ(gui_main_loop(), 0);
@@ -80,7 +82,7 @@ TEST_F(LoopEndRequest, ARequestFromAnotherThreadWakesTheLoop) {
   gui_register_callback(GUI_IDLE_NAME, nullptr);
   const pid_t loop_id = pid_t(syscall(SYS_gettid));
   std::thread sender([loop_id] {
-    wait_until_asleep(loop_id);
+    EXPECT_TRUE(wait_until_asleep(loop_id)) << "the loop never waited for an event";
     gui_request_loop_end();
   });
   EXPECT_EQ(gui_main_loop(), 0);
