@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "tests/platform/capture/fake_v4l2_driver/fake_controls.h"
+#include "tests/platform/capture/fake_v4l2_driver/fake_misreports.h"
 #include "tests/platform/capture/fake_v4l2_driver/fake_models.h"
 #include "tests/platform/capture/fake_v4l2_driver/fake_picture.h"
 #include "tests/platform/capture/fake_v4l2_driver/fake_real.h"
@@ -306,6 +307,7 @@ int query_capabilities(const State& s, const Node& n, v4l2_capability* cap) {
   const unsigned meta = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT;
   cap->device_caps = n.metadata ? meta : video;
   cap->capabilities = video | (s.model.metadata_node ? meta : 0) | V4L2_CAP_DEVICE_CAPS;
+  fake_misreport_card(s.faults, cap);
   return 0;
 }
 
@@ -340,10 +342,11 @@ int enum_framesizes(const State& s, v4l2_frmsizeenum* e) {
     e->stepwise = f->range;
     return 0;
   }
-  if (e->index >= f->sizes.size()) return fake_fail(EINVAL);
+  const int listed = fake_listed_index(s.faults.endless_sizes, e->index, f->sizes.size());
+  if (listed < 0) return fake_fail(EINVAL);
   e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
-  e->discrete.width = unsigned(f->sizes[e->index].first);
-  e->discrete.height = unsigned(f->sizes[e->index].second);
+  e->discrete.width = unsigned(f->sizes[size_t(listed)].first);
+  e->discrete.height = unsigned(f->sizes[size_t(listed)].second);
   return 0;
 }
 
@@ -427,8 +430,9 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_QUERYCAP): return query_capabilities(s, n, static_cast<v4l2_capability*>(arg));
     case uint32_t(VIDIOC_ENUM_FMT): {
       auto* d = static_cast<v4l2_fmtdesc*>(arg);
-      if (d->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d->index >= s.model.formats.size()) return fake_fail(EINVAL);
-      const FakeFormat& f = s.model.formats[d->index];
+      const int listed = fake_listed_index(s.faults.endless_formats, d->index, s.model.formats.size());
+      if (d->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || listed < 0) return fake_fail(EINVAL);
+      const FakeFormat& f = s.model.formats[size_t(listed)];
       const uint32_t index = d->index;
       *d = {};
       d->index = index;
@@ -498,16 +502,20 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
       start_driver(s);
       return 0;
     }
-    case uint32_t(VIDIOC_QUERYCTRL): return fake_query_control(n.values, static_cast<v4l2_queryctrl*>(arg));
-    case uint32_t(VIDIOC_QUERYMENU): return fake_query_menu(static_cast<v4l2_querymenu*>(arg));
+    case uint32_t(VIDIOC_QUERYCTRL):
+      return fake_misreporting_query_control(n.values, s.faults, static_cast<v4l2_queryctrl*>(arg));
+    case uint32_t(VIDIOC_QUERYMENU): return fake_misreporting_query_menu(s.faults, static_cast<v4l2_querymenu*>(arg));
     case uint32_t(VIDIOC_G_CTRL): return fake_get_control(n.values, static_cast<v4l2_control*>(arg));
     case uint32_t(VIDIOC_S_CTRL): return fake_set_control(&n.values, static_cast<v4l2_control*>(arg));
     case uint32_t(VIDIOC_ENUMINPUT): {
       auto* in = static_cast<v4l2_input*>(arg);
-      if (in->index != 0) return fake_fail(EINVAL);
+      if (in->index != 0 && !s.faults.endless_inputs) return fake_fail(EINVAL);
+      const uint32_t index = in->index;
       *in = {};
-      std::snprintf(reinterpret_cast<char*>(in->name), sizeof in->name, "Camera 1");
+      in->index = index;
+      std::snprintf(reinterpret_cast<char*>(in->name), sizeof in->name, "Camera %u", index + 1);
       in->type = V4L2_INPUT_TYPE_CAMERA;
+      fake_misreport_input_name(s.faults, in);
       return 0;
     }
     case uint32_t(VIDIOC_G_INPUT): *static_cast<int*>(arg) = 0; return 0;

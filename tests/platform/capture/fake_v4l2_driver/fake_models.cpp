@@ -57,6 +57,14 @@ FakeFaults fake_faults_listed(const std::string& list) {
     if (item == "eintr") f.interrupts = true;
     if (item == "eio") f.one_eio = true;
     if (item == "streamon") f.streamon_fails = true;
+    if (item == "endless_formats") f.endless_formats = true;
+    if (item == "endless_sizes") f.endless_sizes = true;
+    if (item == "endless_inputs") f.endless_inputs = true;
+    if (item == "repeated_control") f.repeated_control = true;
+    if (item == "endless_controls") f.endless_controls = true;
+    if (item == "huge_menu") f.huge_menu = true;
+    if (item == "full_names") f.full_names = true;
+    if (item == "cut_names") f.cut_names = true;
   }
   return f;
 }

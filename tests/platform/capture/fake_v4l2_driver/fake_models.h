@@ -36,6 +36,14 @@ struct FakeFaults {
   bool interrupts = false;
   bool one_eio = false;
   bool streamon_fails = false;
+  bool endless_formats = false;   // VIDIOC_ENUM_FMT answers every index
+  bool endless_sizes = false;     // VIDIOC_ENUM_FRAMESIZES too, for each discrete format
+  bool endless_inputs = false;    // VIDIOC_ENUMINPUT too
+  bool repeated_control = false;  // a QUERYCTRL walk answers the id it was to go past
+  bool endless_controls = false;  // a QUERYCTRL walk never runs out of ids
+  bool huge_menu = false;         // the power line menu reports 0..INT_MAX
+  bool full_names = false;        // names that fill their array with no NUL
+  bool cut_names = false;         // names cut inside a UTF-8 character
 };
 
 // Unknown names give the UVC camera and no faults.

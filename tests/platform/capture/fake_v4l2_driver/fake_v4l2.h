@@ -19,6 +19,14 @@
 //   eintr           poll and read are interrupted now and then; poll wakes without a frame
 //   eio             one dequeue (or read) fails with EIO after ten frames
 //   streamon        VIDIOC_STREAMON fails (no USB bandwidth)
+//   endless_formats VIDIOC_ENUM_FMT never ends (the last format again at every index)
+//   endless_sizes   VIDIOC_ENUM_FRAMESIZES never ends (the last size again)
+//   endless_inputs  VIDIOC_ENUMINPUT never ends
+//   repeated_control  VIDIOC_QUERYCTRL with NEXT_CTRL answers the same control again
+//   endless_controls  VIDIOC_QUERYCTRL with NEXT_CTRL makes up a new control every time
+//   huge_menu       the power line frequency menu reports 0..INT_MAX (three entries exist)
+//   full_names      card, brightness, input and "50 Hz" names fill their 32 bytes, no NUL
+//   cut_names       the same names cut inside a UTF-8 character (fake_misreports.h)
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once
