@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/capture/capture_device.h"
+#include "platform/capture/device_name.h"
+#include "platform/capture/v4l2_lists.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ std::string fourcc_text(unsigned fourcc) {
 unsigned node_capabilities(int fd, std::string* name) {
   v4l2_capability cap{};
   if (xioctl(fd, VIDIOC_QUERYCAP, &cap) != 0) return 0;
-  if (name) *name = reinterpret_cast<const char*>(cap.card);
+  if (name) *name = device_name(cap.card, sizeof cap.card);
   return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
 
@@ -123,14 +125,19 @@ class V4l2Device : public CaptureDevice {
     std::vector<CaptureControl> list;
     v4l2_queryctrl query{};
     query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (xioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0) {
+    // Settings past the bound are left out; a walk whose ids do not increase would repeat
+    // itself for ever.
+    unsigned previous = 0;
+    for (unsigned walked = 0; walked < kMaxListed && xioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0; walked++) {
+      if (query.id <= previous) break;
+      previous = query.id;
       const bool usable = !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY)) &&
                           (query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN ||
                            query.type == V4L2_CTRL_TYPE_MENU);
       if (usable) {
         v4l2_control value{query.id, 0};
         xioctl(fd_, VIDIOC_G_CTRL, &value);
-        CaptureControl control{query.id, reinterpret_cast<const char*>(query.name), query.minimum, query.maximum,
+        CaptureControl control{query.id, device_name(query.name, sizeof query.name), query.minimum, query.maximum,
                                query.step > 0 ? query.step : 1, value.value};
         control.inactive = (query.flags & V4L2_CTRL_FLAG_INACTIVE) != 0;
         if (query.type == V4L2_CTRL_TYPE_MENU) control.menu = menu_items(query);
@@ -148,9 +155,14 @@ class V4l2Device : public CaptureDevice {
 
   std::vector<std::string> inputs() override {
     std::vector<std::string> list;
-    for (v4l2_input input{}; xioctl(fd_, VIDIOC_ENUMINPUT, &input) == 0; input.index++)
-      list.push_back(reinterpret_cast<const char*>(input.name));
-    return list;
+    const bool ends = list_ends([&](unsigned index) {
+      v4l2_input input{};
+      input.index = index;
+      if (xioctl(fd_, VIDIOC_ENUMINPUT, &input) != 0) return false;
+      list.push_back(device_name(input.name, sizeof input.name));
+      return true;
+    });
+    return ends ? list : std::vector<std::string>{};
   }
   int current_input() override {
     int index = 0;
@@ -305,20 +317,30 @@ class V4l2Device : public CaptureDevice {
         if (f.width == width && f.height == height) return;
       list.push_back({fourcc_text(fourcc), fourcc, width, height});
     };
-    v4l2_fmtdesc desc{};
-    desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    for (; xioctl(fd_, VIDIOC_ENUM_FMT, &desc) == 0; desc.index++) {
-      if (((desc.flags & V4L2_FMT_FLAG_EMULATED) != 0) != emulated) continue;
-      v4l2_frmsizeenum size{};
-      size.pixel_format = desc.pixelformat;
-      for (; xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) == 0; size.index++) {
-        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-          add(desc.pixelformat, int(size.discrete.width), int(size.discrete.height));
-        } else {
-          for (const auto& s : sizes_in_range(size.stepwise)) add(desc.pixelformat, s.first, s.second);
-          break;
+    std::vector<unsigned> fourccs;
+    const bool formats_end = list_ends([&](unsigned index) {
+      v4l2_fmtdesc desc{};
+      desc.index = index;
+      desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+      if (xioctl(fd_, VIDIOC_ENUM_FMT, &desc) != 0) return false;
+      if (((desc.flags & V4L2_FMT_FLAG_EMULATED) != 0) == emulated) fourccs.push_back(desc.pixelformat);
+      return true;
+    });
+    if (!formats_end) return {};
+    for (const unsigned fourcc : fourccs) {
+      const bool sizes_end = list_ends([&](unsigned index) {
+        v4l2_frmsizeenum size{};
+        size.index = index;
+        size.pixel_format = fourcc;
+        if (xioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) != 0) return false;
+        if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
+          for (const auto& s : sizes_in_range(size.stepwise)) add(fourcc, s.first, s.second);
+          return false;
         }
-      }
+        add(fourcc, int(size.discrete.width), int(size.discrete.height));
+        return true;
+      });
+      if (!sizes_end) return {};
     }
     return list;
   }
@@ -326,12 +348,16 @@ class V4l2Device : public CaptureDevice {
   // The menu's entries that the driver has; drivers may leave out values inside the range.
   std::vector<std::pair<int, std::string>> menu_items(const v4l2_queryctrl& query) {
     std::vector<std::pair<int, std::string>> items;
-    for (int value = query.minimum; value <= query.maximum; value++) {
+    // Counted in 64 bits before the walk: a driver may report a range of billions (then the
+    // setting is left out, as a menu without entries).
+    const long long count = (long long)query.maximum - query.minimum + 1;
+    if (count <= 0 || count > kMaxListed) return items;
+    for (long long value = query.minimum; value <= query.maximum; value++) {
       v4l2_querymenu item{};
       item.id = query.id;
       item.index = unsigned(value);
       if (xioctl(fd_, VIDIOC_QUERYMENU, &item) == 0)
-        items.emplace_back(value, reinterpret_cast<const char*>(item.name));
+        items.emplace_back(int(value), device_name(item.name, sizeof item.name));
     }
     return items;
   }
@@ -382,6 +408,7 @@ class V4l2Provider : public CaptureProvider {
  public:
   V4l2Provider() {
     for (const std::string& path : video_nodes()) {
+      if (!v4l2_lists_end(path.c_str())) continue;  // libv4l2 would never finish opening it
       const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK);
       if (fd < 0) continue;
       std::string name;
@@ -397,6 +424,7 @@ class V4l2Provider : public CaptureProvider {
 
   std::unique_ptr<CaptureDevice> open(int index) override {
     if (index < 0 || size_t(index) >= paths_.size()) return nullptr;
+    if (!v4l2_lists_end(paths_[size_t(index)].c_str())) return nullptr;
     const int fd = v4l2_open(paths_[size_t(index)].c_str(), O_RDWR | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const unsigned capabilities = node_capabilities(fd, nullptr);
