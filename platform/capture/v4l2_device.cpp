@@ -16,15 +16,13 @@
 
 #include "platform/capture/capture_device.h"
 #include "platform/capture/device_name.h"
+#include "platform/capture/retry_interrupted.h"
 #include "platform/capture/v4l2_lists.h"
 
 namespace {
 
 int xioctl(int fd, unsigned long request, void* arg) {
-  int result;
-  do result = v4l2_ioctl(fd, request, arg);
-  while (result == -1 && errno == EINTR);
-  return result;
+  return retry_interrupted([&] { return v4l2_ioctl(fd, request, arg); });
 }
 
 std::string fourcc_text(unsigned fourcc) {

@@ -5,16 +5,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
+
+#include "platform/capture/retry_interrupted.h"
 
 namespace {
 
+// Straight to the driver, past libv4l2.
 int plain_ioctl(int fd, unsigned long request, void* arg) {
-  int result;
-  do result = ioctl(fd, request, arg);
-  while (result == -1 && errno == EINTR);
-  return result;
+  return retry_interrupted([&] { return ioctl(fd, request, arg); });
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ void without_hanging(const std::string& what, Step step) {
   watchdog.join();
 }
 
+// The device list made while the UVC camera misreports in the given ways.
+CapturePtr capture_with(const char* faults) {
+  use_fake_camera("uvc", faults);
+  return CapturePtr(cap_create());
+}
+
+// The test's name: the faults it plays.
+template <class Case>
+std::string faults_name(const ::testing::TestParamInfo<Case>& info) {
+  return *info.param.faults ? info.param.faults : "none";
+}
+
 std::unique_ptr<CaptureDevice> open_camera() {
   std::unique_ptr<CaptureProvider> provider = make_v4l2_provider();
   return provider->open(0);
@@ -64,9 +76,8 @@ class ListThatNeverEnds : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ListThatNeverEnds, LeavesTheCameraOutOfTheDeviceList) {
   ASSERT_TRUE(fake_camera_loaded());
-  use_fake_camera("uvc", GetParam());
   CapturePtr capture;
-  without_hanging(std::string("cap_create with ") + GetParam(), [&] { capture.reset(cap_create()); });
+  without_hanging(std::string("cap_create with ") + GetParam(), [&] { capture = capture_with(GetParam()); });
   EXPECT_EQ(capture, nullptr);  // the camera was the one capture device
   EXPECT_EQ(cap_device_count(), 0);
   expect_everything_returned();
@@ -97,8 +108,7 @@ class MisreportedList : public ::testing::TestWithParam<Misreport> {};
 TEST_P(MisreportedList, ConnectsAndLeavesOutWhatCannotBeListed) {
   const Misreport& m = GetParam();
   ASSERT_TRUE(fake_camera_loaded());
-  use_fake_camera("uvc", m.faults);
-  CapturePtr capture(cap_create());
+  CapturePtr capture = capture_with(m.faults);
   ASSERT_NE(capture, nullptr);
   without_hanging(std::string("cap_connect with ") + m.faults,
                   [&] { EXPECT_EQ(cap_connect(capture.get(), 0), 1); });
@@ -133,9 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"Camera 1"}},
                       // Inputs that never end are no list to choose from.
                       Misreport{"endless_inputs", 6, kCameraControls, {}}),
-    [](const ::testing::TestParamInfo<Misreport>& info) {
-      return std::string(*info.param.faults ? info.param.faults : "none");
-    });
+    faults_name<Misreport>);
 
 struct Names {
   const char* faults;
@@ -150,8 +158,7 @@ class DeviceNames : public ::testing::TestWithParam<Names> {};
 TEST_P(DeviceNames, AreWholeAndEndWithTheirArrays) {
   const Names& n = GetParam();
   ASSERT_TRUE(fake_camera_loaded());
-  use_fake_camera("uvc", n.faults);
-  CapturePtr capture(cap_create());
+  CapturePtr capture = capture_with(n.faults);
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(std::string(cap_device_description(0)), "0 - " + n.card);
   std::unique_ptr<CaptureDevice> device = open_camera();
@@ -173,8 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Names{"full_names", kFakeFullCard, kFakeFullControl, kFakeFullMenuEntry, kFakeFullInput},
                       Names{"cut_names", "Caméra Entrée Façade Nord, ", "Luminosité de l’image min ",
                             "Fréquence 50 Hz réseau 230 V", "Entrée vidéo composite n° 1"}),
-    [](const ::testing::TestParamInfo<Names>& info) {
-      return std::string(*info.param.faults ? info.param.faults : "none");
-    });
+    faults_name<Names>);
 
 }  // namespace
