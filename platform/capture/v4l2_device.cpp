@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -348,9 +349,9 @@ class V4l2Device : public CaptureDevice {
     std::vector<std::pair<int, std::string>> items;
     // Counted in 64 bits before the walk: a driver may report a range of billions (then the
     // setting is left out, as a menu without entries).
-    const long long count = (long long)query.maximum - query.minimum + 1;
+    const int64_t count = int64_t(query.maximum) - query.minimum + 1;
     if (count <= 0 || count > kMaxListed) return items;
-    for (long long value = query.minimum; value <= query.maximum; value++) {
+    for (int64_t value = query.minimum; value <= query.maximum; value++) {
       v4l2_querymenu item{};
       item.id = query.id;
       item.index = unsigned(value);
