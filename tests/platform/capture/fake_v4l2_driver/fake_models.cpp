@@ -57,6 +57,7 @@ FakeFaults fake_faults_listed(const std::string& list) {
     if (item == "eintr") f.interrupts = true;
     if (item == "eio") f.one_eio = true;
     if (item == "streamon") f.streamon_fails = true;
+    if (item == "replug") f.replug = true;
   }
   return f;
 }

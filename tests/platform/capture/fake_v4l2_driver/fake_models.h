@@ -36,6 +36,7 @@ struct FakeFaults {
   bool interrupts = false;
   bool one_eio = false;
   bool streamon_fails = false;
+  bool replug = false;  // the unplugged camera comes back at once as a new device
 };
 
 // Unknown names give the UVC camera and no faults.

@@ -19,6 +19,8 @@
 //   eintr           poll and read are interrupted now and then; poll wakes without a frame
 //   eio             one dequeue (or read) fails with EIO after ten frames
 //   streamon        VIDIOC_STREAMON fails (no USB bandwidth)
+//   replug          with unplug=N: the camera is plugged back in at once, a new device behind
+//                   the same node; files opened before stay dead
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once
