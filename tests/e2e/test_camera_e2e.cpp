@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +73,22 @@ Recording read_recording(const std::string& path) {
   const size_t size = size_t(kWidth) * kHeight * 3;
   if (raw.size() >= size) r.last_frame.assign(raw.end() - long(size), raw.end());
   return r;
+}
+
+// The CPU time the process has used so far (user and system), in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which may hold blanks and ends at the last ')':
+  // state is the first of them, utime the 12th and stime the 13th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 1; i <= 13 && fields >> field; i++) {
+    if (i == 12) utime = std::stoull(field);
+    if (i == 13) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
@@ -146,6 +165,52 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
   ASSERT_NE(list, 0u) << "the camera is not connected";
   app.press_keys(list, "Escape");
   EXPECT_TRUE(app.wait_gone(list)) << "Escape did not close the list";
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
+  EXPECT_EQ(code, 0);
+}
+
+// The camera pulled out while it is recorded: the recording is finished, the user is told,
+// and the program stops working for a source that no longer runs.
+TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
+  constexpr int kDelivered = 60;  // frames the camera gives before it is pulled out
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", ("unplug=" + std::to_string(kDelivered)).c_str(), 1);
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("live.avi");
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);      // "AVI"
+  app.menu("Capture", 2);  // "Connect Input Device...": it goes live and is recorded
+  // A recording that grows past twice the camera's frames, uncompressed, is one that repeats
+  // them: that ends the test at once, before it fills the disk.
+  const std::string path = test_dir.path + "/live.avi";
+  const long limit = 2L * kDelivered * kWidth * kHeight * 3;
+  ASSERT_TRUE(wait_until([&] { return app.wait_window("Message", 0.2) != 0 || file_size(path) > limit; }))
+      << "no \"Video file closed.\" after the unplug";
+  ASSERT_LE(file_size(path), limit) << "the recording goes on growing after the unplug";
+  EXPECT_TRUE(app.answer_box("Message"));
+  ASSERT_TRUE(app.answer_box("Error!")) << "no message that the camera stopped";
+
+  // Nothing runs now: over the time the checks below take, the program stays nearly idle.
+  const double cpu_before = cpu_seconds(app.pid());
+  const auto since = Clock::now();
+  const Recording r = read_recording(path);
+  app.menu("Capture", 4);  // "Start/Stop" on the dead camera
+  EXPECT_TRUE(app.answer_box("Error!")) << "no \"Could not change live state!\"";
+  const double wall = std::chrono::duration<double>(Clock::now() - since).count();
+  const double cpu = cpu_seconds(app.pid()) - cpu_before;
+  std::printf("not live: %.2f s of CPU in %.2f s; %d frames recorded\n", cpu, wall, r.frames_decoded);
+  EXPECT_LT(cpu, 0.5 * wall) << "the program keeps a core busy while nothing is live";
+
+  EXPECT_GT(r.frames_in_header, 0);
+  EXPECT_EQ(r.frames_decoded, r.frames_in_header);
+  EXPECT_LE(r.frames_decoded, kDelivered) << "frames recorded that the camera never delivered";
+  ASSERT_FALSE(r.last_frame.empty());
+  EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0);
   app.close_box();
   int code = -2;
   ASSERT_TRUE(app.wait_exit(kPatience, &code));

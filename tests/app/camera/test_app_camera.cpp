@@ -31,7 +31,7 @@ class AppCamera : public AppTest {
   int run_until_the_loop_is_removed() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
     int calls = 0;
-    while (frame_loop_installed() && calls < 5000 && std::chrono::steady_clock::now() < until) {
+    while (frame_loop_installed() && calls < 500 && std::chrono::steady_clock::now() < until) {
       run_frames(1);
       calls++;
     }
