@@ -91,6 +91,16 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Starts recording the left view into the new file live.avi and connects the camera, which
+// goes live and is recorded.
+void record_and_go_live(AppSession& app) {
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("live.avi");
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);      // "AVI"
+  app.menu("Capture", 2);  // "Connect Input Device...": one camera, no list
+}
+
 TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
   TestDir test_dir;
   setenv("FAKE_V4L2_MODEL", "uvc", 1);
@@ -180,11 +190,7 @@ TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
   setenv("FAKE_V4L2_FAULTS", ("unplug=" + std::to_string(kDelivered)).c_str(), 1);
   AppSession app(test_dir.path);
   ASSERT_TRUE(app.started());
-  app.menu("File", 1);  // "Save Left Video..."
-  app.answer_file("live.avi");
-  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
-  app.answer_list(2);      // "AVI"
-  app.menu("Capture", 2);  // "Connect Input Device...": it goes live and is recorded
+  ASSERT_NO_FATAL_FAILURE(record_and_go_live(app));
   // A recording that grows past twice the camera's frames, uncompressed, is one that repeats
   // them: that ends the test at once, before it fills the disk.
   const std::string path = test_dir.path + "/live.avi";
@@ -217,6 +223,30 @@ TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
   EXPECT_EQ(code, 0);
 }
 
+// Configured while live: the program stops the camera for the dialog and starts it again;
+// the frame loop, which goes on behind the format list, takes that stop for no unplug.
+TEST(ProgramWithCamera, ConfiguredWhileLiveItGoesOnWithoutAMessage) {
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", "", 1);
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("Capture", 2);  // "Connect Input Device...": it goes live
+  std::vector<Window> views;
+  ASSERT_TRUE(wait_until([&] {
+    views = app.views();
+    return views.size() == 2 && left_shows_the_picture(app, views);
+  })) << "the camera did not go live";
+  app.menu("Capture", 3);  // "Configure Device..."
+  ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 0));  // "Format..."
+  ASSERT_TRUE(app.answer_list("Format Selection", 1));                // "320 x 240 YUYV"
+  EXPECT_EQ(app.wait_window("Error!", 0), 0u) << "a message said that the camera stopped";
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
+  EXPECT_EQ(code, 0);
+}
+
 // The device's "Source..." dialog runs a loop of its own inside the callback that opened it: its
 // close box and the main window's, pressed together while the program is busy, close it and
 // then end the program as "Exit" does, the recording finished.
@@ -226,11 +256,7 @@ TEST(ProgramWithCamera, TheCloseBoxWhileTheSourceDialogIsOpenEndsAsExitDoes) {
   setenv("FAKE_V4L2_FAULTS", "", 1);
   AppSession app(test_dir.path);
   ASSERT_TRUE(app.started());
-  app.menu("File", 1);  // "Save Left Video..."
-  app.answer_file("live.avi");
-  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
-  app.answer_list(2);  // "AVI"
-  app.menu("Capture", 2);  // "Connect Input Device...": it goes live and is recorded
+  ASSERT_NO_FATAL_FAILURE(record_and_go_live(app));
   app.menu("Capture", 3);  // "Configure Device..."
   ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 1));  // "Source..."
   const Window source = app.wait_window("Source");
