@@ -29,7 +29,7 @@ struct SyntheticFeed {
   std::condition_variable arrived;
   std::deque<std::vector<unsigned char>> frames;
   bool gone = false;
-  bool silent_when_gone = false;  // a gone device gives no frames, not an error
+  bool silent_when_gone = false;  // a gone device only times out, with no error
   int plugs = 0;                  // times it was plugged back in; older handles stay dead
   int opens = 0;
   std::map<unsigned, int> controls_set;  // what the device was told, by control id
@@ -95,7 +95,7 @@ class SyntheticDevice : public CaptureDevice {
   int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
     std::unique_lock<std::mutex> hold(feed_->lock);
     feed_->arrived.wait_for(hold, std::chrono::milliseconds(timeout_ms),
-                            [this] { return !feed_->frames.empty() || !here(); });
+                            [this] { return !feed_->frames.empty() || (!here() && !feed_->silent_when_gone); });
     if (!here()) return feed_->silent_when_gone ? 0 : -1;
     if (feed_->frames.empty()) return 0;
     *rgb = std::move(feed_->frames.front());
