@@ -91,6 +91,14 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The main window's close box ends the program, with exit code 0.
+void expect_exit_by_close_box(AppSession& app) {
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still runs";
+  EXPECT_EQ(code, 0);
+}
+
 // Starts recording the left view into the new file live.avi and connects the camera, which
 // goes live and is recorded.
 void record_and_go_live(AppSession& app) {
@@ -154,10 +162,7 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
     views = app.views();
     return views.size() == 2 && left_shows_the_picture(app, views);
   })) << "the left view did not show the camera's picture again";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
@@ -175,10 +180,7 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
   ASSERT_NE(list, 0u) << "the camera is not connected";
   app.press_keys(list, "Escape");
   EXPECT_TRUE(app.wait_gone(list)) << "Escape did not close the list";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 // The camera pulled out while it is recorded: the recording is finished, the user is told,
@@ -186,8 +188,7 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
 TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
   constexpr int kDelivered = 60;  // frames the camera gives before it is pulled out
   TestDir test_dir;
-  setenv("FAKE_V4L2_MODEL", "uvc", 1);
-  setenv("FAKE_V4L2_FAULTS", ("unplug=" + std::to_string(kDelivered)).c_str(), 1);
+  use_fake_camera("uvc", "unplug=" + std::to_string(kDelivered));
   AppSession app(test_dir.path);
   ASSERT_TRUE(app.started());
   ASSERT_NO_FATAL_FAILURE(record_and_go_live(app));
@@ -217,18 +218,14 @@ TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
   EXPECT_LE(r.frames_decoded, kDelivered) << "frames recorded that the camera never delivered";
   ASSERT_FALSE(r.last_frame.empty());
   EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0);
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 // Configured while live: the program stops the camera for the dialog and starts it again;
 // the frame loop, which goes on behind the format list, takes that stop for no unplug.
 TEST(ProgramWithCamera, ConfiguredWhileLiveItGoesOnWithoutAMessage) {
   TestDir test_dir;
-  setenv("FAKE_V4L2_MODEL", "uvc", 1);
-  setenv("FAKE_V4L2_FAULTS", "", 1);
+  use_fake_camera("uvc");
   AppSession app(test_dir.path);
   ASSERT_TRUE(app.started());
   app.menu("Capture", 2);  // "Connect Input Device...": it goes live
@@ -241,10 +238,7 @@ TEST(ProgramWithCamera, ConfiguredWhileLiveItGoesOnWithoutAMessage) {
   ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 0));  // "Format..."
   ASSERT_TRUE(app.answer_list("Format Selection", 1));                // "320 x 240 YUYV"
   EXPECT_EQ(app.wait_window("Error!", 0), 0u) << "a message said that the camera stopped";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 // The device's "Source..." dialog runs a loop of its own inside the callback that opened it: its
