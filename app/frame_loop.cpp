@@ -53,9 +53,10 @@ int app_idle_cb() {
   if (app->gray_image == nullptr) return GUI_CONTINUE;
 
   bool taken = false;
+  bool new_frame = false;  // only a new frame is recorded: a stalled camera adds no copies
   if (app->videoin != nullptr) {
     if (!app_take_video_frame(app)) return GUI_CONTINUE;
-    taken = true;
+    taken = new_frame = true;
   } else if (app->capture != nullptr && cap_live(app->capture, -1) != 0) {
     // cap_frame writes a whole device frame: take none unless the buffers have its size.
     int width = 0;
@@ -63,17 +64,22 @@ int app_idle_cb() {
     cap_frame_size(app->capture, &width, &height);
     if (width != app->gray_image->width || height != app->gray_image->height) return GUI_CONTINUE;
     // After a time-out the previous frame stays in the buffer and is processed again.
-    cap_frame(app->capture, app->rgb_buffer, IMG_PACKED, 1000);
+    new_frame = cap_frame(app->capture, app->rgb_buffer, IMG_PACKED, 1000) == 1;
     taken = true;
+  } else if (app->capture != nullptr && cap_connect(app->capture, -1) != -1) {
+    // The loop runs only while the device is live and the program stops it only with the
+    // loop removed: the device itself ended the stream.
+    app_capture_device_stopped(app);
+    return GUI_CONTINUE;
   }
 
-  app_record_left_frame(app);
+  if (new_frame) app_record_left_frame(app);
   if (!taken) return GUI_CONTINUE;
 
   app_rgb_to_gray(app->rgb_buffer, app->gray_image);
   process_frame(app->rgb_buffer, app->gray_image, app->work_image, &app->flags, app->value1,
                 app->value2);
-  app_record_right_frame(app);
+  if (new_frame) app_record_right_frame(app);
   app_left_repaint_cb(app->left_canvas);
   app_right_repaint_cb(app->right_canvas);
   app_status_tick(app, app_clock_ms());

@@ -114,6 +114,12 @@ int app_capture_cb(GuiElement* element) {
   return GUI_CONTINUE;
 }
 
+void app_capture_device_stopped(AppData* app) {
+  app_update_controls(app);  // first: the message box must not run the frame loop again
+  app_close_written_recordings(app);
+  gui_show_message("Error!", "The capture device stopped: it was unplugged or failed.");
+}
+
 int app_connect_cb(GuiElement* element) {
   AppData* app = app_data_of(element);
   const int index = app_pick_entry("Capture Device Selection", cap_device_count(), 40, cap_device_description);
@@ -135,6 +141,8 @@ int app_configure_cb(GuiElement* element) {
   if (index == -1) return GUI_CONTINUE;
   int was_live = cap_live(app->capture, -1);
   if (was_live != 0) cap_live(app->capture, 0);
+  // The frame loop has nothing to take from the stopped device while its dialog is open.
+  app_update_controls(app);
   void* parent = const_cast<char*>(gui_get_attribute(gui_get_handle("app_dialog"), "WID"));
   if (cap_show_dialog(app->capture, index, parent) == 0) {
     gui_show_message("Error!", "Could not set configuration.");

@@ -11,6 +11,10 @@ void app_update_controls(AppData* app);
 // Sizes the frame buffers for the current source.
 void app_alloc_buffers(AppData* app);
 
+// The frame loop found the live device stopped by itself (unplugged or failed): ends the
+// live state, finishes the recordings that have frames and tells the user.
+void app_capture_device_stopped(AppData* app);
+
 int app_capture_cb(GuiElement* element);
 int app_connect_cb(GuiElement* element);
 int app_configure_cb(GuiElement* element);

@@ -82,7 +82,9 @@ static void stream_frames(Capture* capture) {
   std::vector<unsigned char> scratch;
   while (!capture->stop_streaming.load()) {
     const int got = capture->device->next_frame(&scratch, kStreamPollMs);
-    if (got < 0) {  // unplugged: streaming is over and the device is no longer live
+    // Unplugged: streaming is over and the device is no longer live. Some drivers only fall
+    // silent when their device goes, so a wait without a frame asks whether it is still there.
+    if (got < 0 || (got == 0 && !capture->device->alive())) {
       capture->stream_ended = true;
       break;
     }
@@ -148,7 +150,9 @@ void cap_disconnect(Capture* capture) {
 
 int cap_connect(Capture* capture, int index) {
   if (index == -1) return capture->connected;
-  if (index == capture->connected) return 1;
+  // A device that was unplugged and plugged back in is a new one behind the same index:
+  // its old handle stays dead, so it is opened again.
+  if (index == capture->connected && capture->device->alive()) return 1;
   cap_disconnect(capture);
   if (index < 0 || index >= cap_device_count()) return 0;
   std::unique_ptr<CaptureDevice> device = g_provider->open(index);

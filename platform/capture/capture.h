@@ -13,7 +13,8 @@ int cap_device_count();
 // "%d - %s" with the index and the device's name; null for an index beyond the count.
 const char* cap_device_description(int index);
 
-// index -1: the connected index, or -1. The connected index: 1 at once. Another index:
+// index -1: the connected index, or -1. The connected index: 1 at once while its device is
+// there; a device that went away is opened again like another index. Another index:
 // disconnects the current device and connects that one, 1 on success, 0 on failure
 // (then no device is connected). A newly connected device is not live.
 int cap_connect(Capture* capture, int index);

@@ -56,6 +56,9 @@ class CaptureDevice {
   // Waits at most timeout_ms for the next frame and stores it as packed R, G, B, top row
   // first, in the frame size. 1: a frame; 0: none in time; -1: the device is gone.
   virtual int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) = 0;
+  // False once the device behind this handle is gone (unplugged); a busy device is alive.
+  // A device plugged back in is a new one: this handle stays dead.
+  virtual bool alive() = 0;
 };
 
 class CaptureProvider {

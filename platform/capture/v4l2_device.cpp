@@ -268,6 +268,12 @@ class V4l2Device : public CaptureDevice {
     return result;
   }
 
+  // The cheapest call every device answers, busy or not; only a gone one refuses it.
+  bool alive() override {
+    v4l2_capability cap{};
+    return xioctl(fd_, VIDIOC_QUERYCAP, &cap) == 0 || !means_unplugged(errno);
+  }
+
  private:
   struct Mapped {
     void* start;

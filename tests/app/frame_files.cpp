@@ -58,3 +58,13 @@ void write_bytes(const std::string& path, const std::vector<unsigned char>& byte
 }
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+int image_count(const std::string& path) {
+  int error = 0;
+  ImageFile* file = img_file_open(path.c_str(), &error);
+  if (file == nullptr) return -1;
+  int count = 0;
+  img_file_get_info(file, nullptr, nullptr, &count);
+  img_file_close(file);
+  return count;
+}

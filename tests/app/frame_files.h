@@ -25,6 +25,9 @@ void write_frames(const std::string& path, const char* format, const std::vector
 // A fresh directory for one test, removed with its files at the end of the process.
 std::string test_dir();
 
+// Images in a file as the imaging layer reads it back; -1 when it cannot be opened.
+int image_count(const std::string& path);
+
 std::vector<unsigned char> file_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool file_exists(const std::string& path);

@@ -26,17 +26,6 @@ class Recordings : public AppTest {
   std::string video_;
 };
 
-// Images in a file as the imaging layer reads it back; -1 when it cannot be opened.
-int image_count(const std::string& path) {
-  int error = 0;
-  ImageFile* file = img_file_open(path.c_str(), &error);
-  if (file == nullptr) return -1;
-  int count = 0;
-  img_file_get_info(file, nullptr, nullptr, &count);
-  img_file_close(file);
-  return count;
-}
-
 const Message kClosed = {"Message", "Video file closed."};
 
 TEST_F(Recordings, LeftGifFailsAtItsFirstFrame) {
@@ -232,21 +221,28 @@ TEST_F(Recordings, RecordedFramesAreTheColourAndTheProcessedFrames) {
   img_file_close(file);
 }
 
-TEST_F(Recordings, StaleDeviceFrameIsRecordedAgain) {
+// A camera that stops delivering adds no copies of its last frame to the recordings, though
+// the frame loop goes on showing that frame.
+TEST_F(Recordings, StaleDeviceFrameIsNotRecordedAgain) {
   auto feed = std::make_shared<SyntheticFeed>();
   SyntheticCamera camera;
   camera.width = 2;
   camera.height = 1;
   start_app(std::make_unique<SyntheticProvider>(std::vector<SyntheticCamera>{camera}, feed));
   std::string left = test_dir() + "/left.tif";
+  std::string right = test_dir() + "/right.tif";
   save_as("Save Left Video...", left, "TIFF");
+  save_as("Save Right Video...", right, "TIFF");
   choose("Connect Input Device...");
   take_messages();
   feed->push({9, 8, 7, 6, 5, 4});
   run_frames(2);  // the second call waits a second for a newer frame, then takes the old one
+  EXPECT_EQ(app()->rgb_buffer[0], 9);  // still the frame shown and processed
   choose("Save Left Video...");
-  EXPECT_EQ(messages(), std::vector<Message>{kClosed});
-  EXPECT_EQ(image_count(left), 2);
+  choose("Save Right Video...");
+  EXPECT_EQ(messages(), (std::vector<Message>{kClosed, kClosed}));
+  EXPECT_EQ(image_count(left), 1);
+  EXPECT_EQ(image_count(right), 1);
 }
 
 TEST_F(Recordings, ExitClosesRecordingsSilently) {

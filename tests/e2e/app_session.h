@@ -33,6 +33,7 @@ class AppSession {
   AppSession& operator=(const AppSession&) = delete;
 
   bool started() const { return window_ != 0; }
+  pid_t pid() const { return pid_; }
   Window window() const { return window_; }
   std::string title();
 

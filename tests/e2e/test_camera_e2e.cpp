@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +75,40 @@ Recording read_recording(const std::string& path) {
   return r;
 }
 
+// The CPU time the process has used so far (user and system), in seconds.
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which may hold blanks and ends at the last ')':
+  // state is the first of them, utime the 12th and stime the 13th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 1; i <= 13 && fields >> field; i++) {
+    if (i == 12) utime = std::stoull(field);
+    if (i == 13) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The main window's close box ends the program, with exit code 0.
+void expect_exit_by_close_box(AppSession& app) {
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still runs";
+  EXPECT_EQ(code, 0);
+}
+
+// Starts recording the left view into the new file live.avi and connects the camera, which
+// goes live and is recorded.
+void record_and_go_live(AppSession& app) {
+  app.menu("File", 1);  // "Save Left Video..."
+  app.answer_file("live.avi");
+  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
+  app.answer_list(2);      // "AVI"
+  app.menu("Capture", 2);  // "Connect Input Device...": one camera, no list
+}
+
 TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
   TestDir test_dir;
   setenv("FAKE_V4L2_MODEL", "uvc", 1);
@@ -125,10 +162,7 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
     views = app.views();
     return views.size() == 2 && left_shows_the_picture(app, views);
   })) << "the left view did not show the camera's picture again";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
@@ -146,10 +180,65 @@ TEST(ProgramWithCamera, BusyCameraCannotGoLive) {
   ASSERT_NE(list, 0u) << "the camera is not connected";
   app.press_keys(list, "Escape");
   EXPECT_TRUE(app.wait_gone(list)) << "Escape did not close the list";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
+}
+
+// The camera pulled out while it is recorded: the recording is finished, the user is told,
+// and the program stops working for a source that no longer runs.
+TEST(ProgramWithCamera, UnpluggedWhileRecordingEndsLiveAndTellsTheUser) {
+  constexpr int kDelivered = 60;  // frames the camera gives before it is pulled out
+  TestDir test_dir;
+  use_fake_camera("uvc", "unplug=" + std::to_string(kDelivered));
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  ASSERT_NO_FATAL_FAILURE(record_and_go_live(app));
+  // A recording that grows past twice the camera's frames, uncompressed, is one that repeats
+  // them: that ends the test at once, before it fills the disk.
+  const std::string path = test_dir.path + "/live.avi";
+  const long limit = 2L * kDelivered * kWidth * kHeight * 3;
+  ASSERT_TRUE(wait_until([&] { return app.wait_window("Message", 0.2) != 0 || file_size(path) > limit; }))
+      << "no \"Video file closed.\" after the unplug";
+  ASSERT_LE(file_size(path), limit) << "the recording goes on growing after the unplug";
+  EXPECT_TRUE(app.answer_box("Message"));
+  ASSERT_TRUE(app.answer_box("Error!")) << "no message that the camera stopped";
+
+  // Nothing runs now: over the time the checks below take, the program stays nearly idle.
+  const double cpu_before = cpu_seconds(app.pid());
+  const auto since = Clock::now();
+  const Recording r = read_recording(path);
+  app.menu("Capture", 4);  // "Start/Stop" on the dead camera
+  EXPECT_TRUE(app.answer_box("Error!")) << "no \"Could not change live state!\"";
+  const double wall = std::chrono::duration<double>(Clock::now() - since).count();
+  const double cpu = cpu_seconds(app.pid()) - cpu_before;
+  std::printf("not live: %.2f s of CPU in %.2f s; %d frames recorded\n", cpu, wall, r.frames_decoded);
+  EXPECT_LT(cpu, 0.5 * wall) << "the program keeps a core busy while nothing is live";
+
+  EXPECT_GT(r.frames_in_header, 0);
+  EXPECT_EQ(r.frames_decoded, r.frames_in_header);
+  EXPECT_LE(r.frames_decoded, kDelivered) << "frames recorded that the camera never delivered";
+  ASSERT_FALSE(r.last_frame.empty());
+  EXPECT_EQ(picture_errors(r.last_frame.data(), kWidth, kHeight), 0);
+  expect_exit_by_close_box(app);
+}
+
+// Configured while live: the program stops the camera for the dialog and starts it again;
+// the frame loop, which goes on behind the format list, takes that stop for no unplug.
+TEST(ProgramWithCamera, ConfiguredWhileLiveItGoesOnWithoutAMessage) {
+  TestDir test_dir;
+  use_fake_camera("uvc");
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("Capture", 2);  // "Connect Input Device...": it goes live
+  std::vector<Window> views;
+  ASSERT_TRUE(wait_until([&] {
+    views = app.views();
+    return views.size() == 2 && left_shows_the_picture(app, views);
+  })) << "the camera did not go live";
+  app.menu("Capture", 3);  // "Configure Device..."
+  ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 0));  // "Format..."
+  ASSERT_TRUE(app.answer_list("Format Selection", 1));                // "320 x 240 YUYV"
+  EXPECT_EQ(app.wait_window("Error!", 0), 0u) << "a message said that the camera stopped";
+  expect_exit_by_close_box(app);
 }
 
 // The device's "Source..." dialog runs a loop of its own inside the callback that opened it: its
@@ -161,11 +250,7 @@ TEST(ProgramWithCamera, TheCloseBoxWhileTheSourceDialogIsOpenEndsAsExitDoes) {
   setenv("FAKE_V4L2_FAULTS", "", 1);
   AppSession app(test_dir.path);
   ASSERT_TRUE(app.started());
-  app.menu("File", 1);  // "Save Left Video..."
-  app.answer_file("live.avi");
-  ASSERT_TRUE(app.answer_box("Open")) << "no question to create the file";
-  app.answer_list(2);  // "AVI"
-  app.menu("Capture", 2);  // "Connect Input Device...": it goes live and is recorded
+  ASSERT_NO_FATAL_FAILURE(record_and_go_live(app));
   app.menu("Capture", 3);  // "Configure Device..."
   ASSERT_TRUE(app.answer_list("Configuration Dialog Selection", 1));  // "Source..."
   const Window source = app.wait_window("Source");

@@ -29,6 +29,8 @@ struct SyntheticFeed {
   std::condition_variable arrived;
   std::deque<std::vector<unsigned char>> frames;
   bool gone = false;
+  bool silent_when_gone = false;  // a gone device only times out, with no error
+  int plugs = 0;                  // times it was plugged back in; older handles stay dead
   int opens = 0;
   std::map<unsigned, int> controls_set;  // what the device was told, by control id
 
@@ -42,12 +44,18 @@ struct SyntheticFeed {
     gone = true;
     arrived.notify_all();
   }
+  void replug() {
+    std::lock_guard<std::mutex> hold(lock);
+    gone = false;
+    plugs++;
+  }
 };
 
 class SyntheticDevice : public CaptureDevice {
  public:
   SyntheticDevice(SyntheticCamera camera, std::shared_ptr<SyntheticFeed> feed)
-      : camera_(std::move(camera)), feed_(std::move(feed)), width_(camera_.width), height_(camera_.height) {}
+      : camera_(std::move(camera)), feed_(std::move(feed)), width_(camera_.width), height_(camera_.height),
+        plug_(feed_->plugs) {}
 
   bool frame_size(int* width, int* height) override {
     *width = width_;
@@ -81,18 +89,22 @@ class SyntheticDevice : public CaptureDevice {
   }
   bool start() override {
     std::lock_guard<std::mutex> hold(feed_->lock);
-    return camera_.can_start && !feed_->gone;
+    return camera_.can_start && here();
   }
   void stop() override {}
   int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
     std::unique_lock<std::mutex> hold(feed_->lock);
     feed_->arrived.wait_for(hold, std::chrono::milliseconds(timeout_ms),
-                            [this] { return !feed_->frames.empty() || feed_->gone; });
-    if (feed_->gone) return -1;
+                            [this] { return !feed_->frames.empty() || (!here() && !feed_->silent_when_gone); });
+    if (!here()) return feed_->silent_when_gone ? 0 : -1;
     if (feed_->frames.empty()) return 0;
     *rgb = std::move(feed_->frames.front());
     feed_->frames.pop_front();
     return 1;
+  }
+  bool alive() override {
+    std::lock_guard<std::mutex> hold(feed_->lock);
+    return here();
   }
 
   int frequency_ = 0;
@@ -103,6 +115,9 @@ class SyntheticDevice : public CaptureDevice {
   int width_;
   int height_;
   int input_ = 0;
+  int plug_;  // the plug this handle was opened on
+
+  bool here() const { return !feed_->gone && plug_ == feed_->plugs; }  // under feed_->lock
 };
 
 class SyntheticProvider : public CaptureProvider {
@@ -116,6 +131,10 @@ class SyntheticProvider : public CaptureProvider {
   }
   std::unique_ptr<CaptureDevice> open(int index) override {
     if (!cameras_[size_t(index)].can_open) return nullptr;
+    {
+      std::lock_guard<std::mutex> hold(feed_->lock);
+      if (feed_->gone) return nullptr;
+    }
     feed_->opens++;
     return std::make_unique<SyntheticDevice>(cameras_[size_t(index)], feed_);
   }

@@ -209,6 +209,56 @@ TEST_F(CaptureFrames, UnpluggedDeviceStopsStreamingWithoutACrash) {
   EXPECT_EQ(cap_live(capture_.get(), -1), 0);
 }
 
+// A driver that only falls silent when its device goes: the stream still ends.
+TEST_F(CaptureFrames, SilentlyGoneDeviceEndsTheStream) {
+  feed_->silent_when_gone = true;
+  feed_->unplug();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+  while (cap_live(capture_.get(), -1) == 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cap_live(capture_.get(), -1), 0);
+}
+
+// Connecting the connected index again: nothing while its device is there; a device that
+// went away is opened again once it is back, and is not connected while it is still away.
+TEST_F(CaptureFrames, ConnectingAGoneDeviceAgainReopensIt) {
+  Capture* c = capture_.get();
+  ASSERT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(feed_->opens, 1);
+  EXPECT_EQ(cap_live(c, -1), 1);  // and still live
+  feed_->unplug();
+  EXPECT_EQ(cap_connect(c, 0), 0);
+  EXPECT_EQ(cap_connect(c, -1), -1);
+  EXPECT_EQ(cap_live(c, -1), 0);
+
+  ASSERT_EQ(cap_connect(c, 0), 0);
+  feed_->replug();
+  ASSERT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(feed_->opens, 2);
+  EXPECT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(feed_->opens, 2);
+  ASSERT_EQ(cap_live(c, 1), 1);
+  push(frame_of(3, 2, 3));
+  drain();
+  std::vector<unsigned char> buffer(18, 0);
+  EXPECT_EQ(cap_frame(c, buffer.data(), 0x200, 1000), 1);
+}
+
+// Plugged back in, the device is a new one: the handle opened before stays dead.
+TEST_F(CaptureFrames, OldHandleStaysDeadAfterAReplug) {
+  Capture* c = capture_.get();
+  feed_->unplug();
+  feed_->replug();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+  while (cap_live(c, -1) == 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cap_live(c, -1), 0);
+  EXPECT_EQ(cap_live(c, 1), 0);
+  ASSERT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(feed_->opens, 2);
+  EXPECT_EQ(cap_live(c, 1), 1);
+}
+
 TEST_F(CaptureFrames, FrameLeftFromBeforeAStopIsNotHandedOutAfterTheRestart) {
   push(frame_of(3, 2, 6));
   drain();

@@ -87,6 +87,8 @@ struct State {
   FakeModel model;
   FakeFaults faults;
   std::vector<std::unique_ptr<Node>> nodes;
+  std::vector<std::unique_ptr<Node>> unplugged;  // nodes replaced by a replug: their files stay dead
+  bool replugged = false;
   std::map<int, File> files;
   std::map<void*, Mapping> mappings;
   FakeV4l2Counters counters{};
@@ -169,17 +171,24 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-void configure_from_environment(State& s) {
-  s.model = fake_model_named(environment("FAKE_V4L2_MODEL"));
-  s.faults = fake_faults_listed(environment("FAKE_V4L2_FAULTS"));
-  s.nodes.clear();
+// The camera node as it comes up when plugged in.
+std::unique_ptr<Node> new_camera_node(const State& s) {
   auto camera = std::make_unique<Node>();
   camera->fourcc = s.model.formats[0].fourcc;
   camera->width = s.model.formats[0].sizes[0].first;
   camera->height = s.model.formats[0].sizes[0].second;
   camera->other_program = s.faults.busy;
   camera->values = fake_control_defaults();
-  s.nodes.push_back(std::move(camera));
+  return camera;
+}
+
+void configure_from_environment(State& s) {
+  s.model = fake_model_named(environment("FAKE_V4L2_MODEL"));
+  s.faults = fake_faults_listed(environment("FAKE_V4L2_FAULTS"));
+  s.nodes.clear();
+  s.unplugged.clear();
+  s.replugged = false;
+  s.nodes.push_back(new_camera_node(s));
   if (s.model.metadata_node) {
     auto metadata = std::make_unique<Node>();
     metadata->number = 1;
@@ -267,7 +276,17 @@ void capture_frame(State& s, Node& n) {
   }
   n.frames++;
   s.counters.frames++;
-  if (s.faults.unplug_after >= 0 && n.frames >= s.faults.unplug_after) n.gone = true;
+  if (s.faults.unplug_after >= 0 && !s.replugged && n.frames >= s.faults.unplug_after) n.gone = true;
+}
+
+// The camera plugged back in at once: a new node behind the same /dev/videoN, power-on
+// state, that is not pulled out again. Files of the old one keep failing.
+void plug_back_in(State& s, std::unique_ptr<Node>& node) {
+  auto fresh = new_camera_node(s);
+  fresh->number = node->number;
+  s.unplugged.push_back(std::move(node));
+  node = std::move(fresh);
+  s.replugged = true;
 }
 
 void drive() {
@@ -279,8 +298,10 @@ void drive() {
     if (now > next + 3 * kFramePeriod) next = now;  // a loaded machine: no burst of frames
     std::this_thread::sleep_until(next);
     std::lock_guard<std::mutex> hold(s.lock);
-    for (auto& n : s.nodes)
+    for (auto& n : s.nodes) {
       if (!n->gone && (n->streaming || n->reader >= 0)) capture_frame(s, *n);
+      if (n->gone && s.faults.replug) plug_back_in(s, n);
+    }
     s.changed.notify_all();
   }
 }

@@ -65,6 +65,7 @@ FakeFaults fake_faults_listed(const std::string& list) {
     if (item == "huge_menu") f.huge_menu = true;
     if (item == "full_names") f.full_names = true;
     if (item == "cut_names") f.cut_names = true;
+    if (item == "replug") f.replug = true;
   }
   return f;
 }

@@ -44,6 +44,7 @@ struct FakeFaults {
   bool huge_menu = false;         // the power line menu reports 0..INT_MAX
   bool full_names = false;        // names that fill their array with no NUL
   bool cut_names = false;         // names cut inside a UTF-8 character
+  bool replug = false;  // the unplugged camera comes back at once as a new device
 };
 
 // Unknown names give the UVC camera and no faults.

@@ -27,6 +27,8 @@
 //   huge_menu       the power line frequency menu reports 0..INT_MAX (three entries exist)
 //   full_names      card, brightness, input and "50 Hz" names fill their 32 bytes, no NUL
 //   cut_names       the same names cut inside a UTF-8 character (fake_misreports.h)
+//   replug          with unplug=N: the camera is plugged back in at once, a new device behind
+//                   the same node; files opened before stay dead
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once

@@ -179,10 +179,34 @@ TEST_P(Unplugged, EndsTheLiveStateForGood) {
   EXPECT_EQ(cap_live(c, 0), 1);
   EXPECT_EQ(cap_live(c, 1), 0);
   EXPECT_EQ(cap_live(c, -1), 0);
-  cap_disconnect(c);
+  EXPECT_EQ(cap_connect(c, 0), 0);  // connecting it again finds no camera there
+  EXPECT_EQ(cap_connect(c, -1), -1);
   expect_everything_returned();
   capture.reset();
   EXPECT_EQ(CapturePtr(cap_create()), nullptr);  // the node is gone from /dev
+}
+
+// Pulled out and plugged back in: the old handle stays dead, and connecting the same index
+// again opens the camera anew, which streams.
+TEST_P(Unplugged, PluggedBackInItConnectsAgain) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to(GetParam().model, std::string(GetParam().faults) + ",replug");
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_live(c, 1), 1);
+  const auto start = Clock::now();
+  while (cap_live(c, -1) == 1 && seconds_since(start) < 10) take_frames(c, 0.1);
+  ASSERT_EQ(cap_live(c, -1), 0);
+  EXPECT_EQ(cap_live(c, 1), 0);
+  const int opens = fake_counters().opens;
+  ASSERT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(fake_counters().opens, opens + 1);
+  ASSERT_EQ(cap_live(c, 1), 1);
+  const Taken t = take_frames(c, 1.0);
+  EXPECT_GT(t.frames, 0);
+  EXPECT_EQ(t.wrong_pictures, 0);
+  cap_disconnect(c);
+  expect_everything_returned();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Unplugged,
@@ -204,6 +228,9 @@ TEST_P(CannotStart, ReportsTheFailedStart) {
   EXPECT_EQ(after_start.unmappings, after_start.mappings);
   EXPECT_EQ(after_start.buffers_released, after_start.buffers_allocated);
   EXPECT_EQ(cap_connect(c, -1), 0);
+  // A camera that cannot start is still there: connecting it again does not reopen it.
+  EXPECT_EQ(cap_connect(c, 0), 1);
+  EXPECT_EQ(fake_counters().opens, after_start.opens);
   cap_disconnect(c);
   expect_everything_returned();
 }
