@@ -36,6 +36,11 @@ struct FakeFaults {
   bool interrupts = false;
   bool one_eio = false;
   bool streamon_fails = false;
+  int resize_after = -1;  // frames until the source changes to resize_width x resize_height
+  int resize_width = 0;
+  int resize_height = 0;
+  bool no_source_event = false;  // the driver offers no V4L2_EVENT_SOURCE_CHANGE
+  int bad_index_every = 0;       // every N-th dequeue answers an index never queued; 0 never
 };
 
 // Unknown names give the UVC camera and no faults.

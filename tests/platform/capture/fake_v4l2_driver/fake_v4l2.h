@@ -19,6 +19,11 @@
 //   eintr           poll and read are interrupted now and then; poll wakes without a frame
 //   eio             one dequeue (or read) fails with EIO after ten frames
 //   streamon        VIDIOC_STREAMON fails (no USB bandwidth)
+//   resize=N:WxH    the source changes to W x H after N frames, as a capture card's input
+//                   does: G_FMT answers the new size, frames come in it (cut to the buffers),
+//                   and a subscriber gets V4L2_EVENT_SOURCE_CHANGE
+//   noevent         the driver offers no V4L2_EVENT_SOURCE_CHANGE
+//   badindex=N      every N-th dequeue answers an index that was never queued
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once
