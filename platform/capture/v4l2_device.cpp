@@ -245,7 +245,9 @@ class V4l2Device : public CaptureDevice {
       do got = v4l2_read(fd_, raw.data(), raw.size());
       while (got < 0 && errno == EINTR);
       if (got < 0 && means_unplugged(errno)) return -1;
-      if (got < 0 || size_t(got) < raw.size()) return driver_size_changed() ? restart() : 0;
+      const bool whole = got >= 0 && size_t(got) == raw.size();
+      if ((!whole || !subscribed_) && driver_size_changed()) return restart();
+      if (!whole) return 0;
       copy_rows(raw.data(), stride, rgb);
       return 1;
     }

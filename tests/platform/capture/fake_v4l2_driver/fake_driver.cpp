@@ -583,7 +583,7 @@ short poll_events(State& s, Node& n, int fd, short wanted) {
   if (s.model.readwrite && n.owner < 0 && (wanted & (POLLIN | POLLRDNORM)) && (n.reader < 0 || n.reader == fd)) {
     n.reader = fd;  // polling for input starts read() capture, as the kernel does
     start_driver(s);
-    return n.frame_ready ? (POLLIN | POLLRDNORM) : 0;
+    return short((n.frame_ready ? (POLLIN | POLLRDNORM) : 0) | event);
   }
   return POLLERR;
 }

@@ -215,8 +215,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Resize{"rgb24", "resize=10:640x480,noevent", 640, 480},
                       Resize{"rgb24", "resize=10:160x120,noevent", 160, 120},
                       Resize{"uvc", "resize=10:640x480,noevent", 640, 480},
-                      Resize{"uvc", "resize=10:160x120,noevent", 160, 120}),
+                      Resize{"uvc", "resize=10:160x120,noevent", 160, 120},
+                      Resize{"read", "resize=10:640x480", 640, 480}, Resize{"read", "resize=10:160x120", 160, 120},
+                      Resize{"read", "resize=10:640x480,noevent", 640, 480}),
     [](const ::testing::TestParamInfo<Resize>& info) { return test_name(info.param.model, info.param.faults); });
+
+// The source changes to a size the device cannot stream in (no size at all, as with no signal):
+// the stream ends instead of starving, and no frame of the old size is handed out as new.
+TEST(FakeCamera, SourceThatCannotBeStreamedAfterItsChangeEndsTheStream) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to("rgb24", "resize=10:0x0");
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_live(c, 1), 1);
+  int frames = 0, wrong = 0;
+  const auto start = Clock::now();
+  while (cap_live(c, -1) == 1 && seconds_since(start) < 10) {
+    int width = 0, height = 0;
+    cap_frame_size(c, &width, &height);
+    std::vector<unsigned char> buffer(size_t(width) * size_t(height) * 3);
+    if (cap_frame(c, buffer.data(), kPackedRgb, 1000) != 1) continue;
+    frames++;
+    if (picture_errors(buffer.data(), width, height) > 0) wrong++;
+  }
+  EXPECT_EQ(cap_live(c, -1), 0);
+  EXPECT_GT(frames, 0);
+  EXPECT_LE(frames, 10);
+  EXPECT_EQ(wrong, 0);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
 
 // A camera pulled out while streaming: the stream ends, the live state says so, and the
 // camera cannot be started again.
