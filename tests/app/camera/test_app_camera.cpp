@@ -99,8 +99,8 @@ TEST_P(AppCameraResized, BuffersFollowTheNewSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AppCameraResized,
-                         ::testing::Values(NewSize{"resize=30:640x480", 640, 480},
-                                           NewSize{"resize=30:160x120", 160, 120}),
+                         ::testing::Values(NewSize{"resize=60:640x480", 640, 480},
+                                           NewSize{"resize=60:160x120", 160, 120}),
                          [](const ::testing::TestParamInfo<NewSize>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

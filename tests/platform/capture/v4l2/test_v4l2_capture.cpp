@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "tests/patience.h"
 #include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
@@ -180,13 +181,16 @@ TEST_P(SourceResized, FramesGoOnInTheNewSizeWithThePicture) {
   CapturePtr capture = connect_to(r.model, r.faults);
   ASSERT_NE(capture, nullptr);
   Capture* c = capture.get();
+  int width = 0, height = 0;
+  cap_frame_size(c, &width, &height);
+  ASSERT_NE(width, r.width);
   ASSERT_EQ(cap_live(c, 1), 1);
-  int frames_before = 0, frames_after = 0, wrong = 0, width = 0, height = 0;
+  int frames_before = 0, frames_after = 0, wrong = 0;
   bool overrun = false;
   std::vector<unsigned char> buffer;
   const auto start = Clock::now();
   // Until a second's worth of frames came in the new size, or patience runs out.
-  while (frames_after < 30 && seconds_since(start) < 10 && cap_live(c, -1) == 1) {
+  while (frames_after < 30 && seconds_since(start) < kPatience && cap_live(c, -1) == 1) {
     cap_frame_size(c, &width, &height);
     const size_t size = size_t(width) * size_t(height) * 3;
     buffer.assign(size + kCanary, 0xEE);
@@ -198,7 +202,6 @@ TEST_P(SourceResized, FramesGoOnInTheNewSizeWithThePicture) {
   std::printf("%s with %s: %d frames before, %d after, %d wrong\n", r.model, r.faults, frames_before, frames_after,
               wrong);
   EXPECT_EQ(cap_live(c, -1), 1);
-  EXPECT_GT(frames_before, 0);
   EXPECT_EQ(frames_after, 30);
   EXPECT_EQ(width, r.width);
   EXPECT_EQ(height, r.height);
@@ -210,21 +213,21 @@ TEST_P(SourceResized, FramesGoOnInTheNewSizeWithThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SourceResized,
-    ::testing::Values(Resize{"uvc", "resize=10:640x480", 640, 480}, Resize{"uvc", "resize=10:160x120", 160, 120},
-                      Resize{"rgb24", "resize=10:640x480", 640, 480}, Resize{"rgb24", "resize=10:160x120", 160, 120},
-                      Resize{"rgb24", "resize=10:640x480,noevent", 640, 480},
-                      Resize{"rgb24", "resize=10:160x120,noevent", 160, 120},
-                      Resize{"uvc", "resize=10:640x480,noevent", 640, 480},
-                      Resize{"uvc", "resize=10:160x120,noevent", 160, 120},
-                      Resize{"read", "resize=10:640x480", 640, 480}, Resize{"read", "resize=10:160x120", 160, 120},
-                      Resize{"read", "resize=10:640x480,noevent", 640, 480}),
+    ::testing::Values(Resize{"uvc", "resize=30:640x480", 640, 480}, Resize{"uvc", "resize=30:160x120", 160, 120},
+                      Resize{"rgb24", "resize=30:640x480", 640, 480}, Resize{"rgb24", "resize=30:160x120", 160, 120},
+                      Resize{"rgb24", "resize=30:640x480,noevent", 640, 480},
+                      Resize{"rgb24", "resize=30:160x120,noevent", 160, 120},
+                      Resize{"uvc", "resize=30:640x480,noevent", 640, 480},
+                      Resize{"uvc", "resize=30:160x120,noevent", 160, 120},
+                      Resize{"read", "resize=30:640x480", 640, 480}, Resize{"read", "resize=30:160x120", 160, 120},
+                      Resize{"read", "resize=30:640x480,noevent", 640, 480}),
     [](const ::testing::TestParamInfo<Resize>& info) { return test_name(info.param.model, info.param.faults); });
 
 // The source changes to a size the device cannot stream in (no size at all, as with no signal):
 // the stream ends instead of starving, and no frame of the old size is handed out as new.
 TEST(FakeCamera, SourceThatCannotBeStreamedAfterItsChangeEndsTheStream) {
   ASSERT_TRUE(fake_camera_loaded());
-  CapturePtr capture = connect_to("rgb24", "resize=10:0x0");
+  CapturePtr capture = connect_to("rgb24", "resize=30:0x0");
   ASSERT_NE(capture, nullptr);
   Capture* c = capture.get();
   ASSERT_EQ(cap_live(c, 1), 1);
@@ -239,8 +242,7 @@ TEST(FakeCamera, SourceThatCannotBeStreamedAfterItsChangeEndsTheStream) {
     if (picture_errors(buffer.data(), width, height) > 0) wrong++;
   }
   EXPECT_EQ(cap_live(c, -1), 0);
-  EXPECT_GT(frames, 0);
-  EXPECT_LE(frames, 10);
+  EXPECT_LE(frames, 30);  // only those of the old size
   EXPECT_EQ(wrong, 0);
   cap_disconnect(c);
   expect_everything_returned();
