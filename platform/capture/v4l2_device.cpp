@@ -202,11 +202,35 @@ class V4l2Device : public CaptureDevice {
     if (!driver_format(fd_, &driver)) return false;
     driver_width_ = driver.fmt.pix.width;
     driver_height_ = driver.fmt.pix.height;
-    converted_ = driver.fmt.pix.pixelformat != V4L2_PIX_FMT_RGB24;
-    if (!start_io()) return false;
     v4l2_event_subscription changes{};
     changes.type = V4L2_EVENT_SOURCE_CHANGE;
     subscribed_ = xioctl(fd_, VIDIOC_SUBSCRIBE_EVENT, &changes) == 0;
+    v4l2_requestbuffers request{};
+    request.count = 4;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) {
+      // Only a device without streaming I/O is read instead; busy, unplugged or out of
+      // memory is a failed start.
+      if ((errno != EINVAL && errno != ENOTTY) || !(capabilities_ & V4L2_CAP_READWRITE)) return false;
+      return start_reading();
+    }
+    if (request.count == 0) return false;
+    for (unsigned i = 0; i < request.count; i++) {
+      v4l2_buffer buffer{};
+      buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+      buffer.memory = V4L2_MEMORY_MMAP;
+      buffer.index = i;
+      if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0) return fail_start();
+      void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
+      if (start == MAP_FAILED) return fail_start();
+      buffers_.push_back({start, buffer.length, false});
+      if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return fail_start();
+      buffers_.back().queued = true;
+    }
+    v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) return fail_start();
+    streaming_ = true;
     return true;
   }
 
@@ -285,36 +309,6 @@ class V4l2Device : public CaptureDevice {
     size_t length;
     bool queued;  // given to the driver and not dequeued since
   };
-
-  bool start_io() {
-    v4l2_requestbuffers request{};
-    request.count = 4;
-    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    request.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) {
-      // Only a device without streaming I/O is read instead; busy, unplugged or out of
-      // memory is a failed start.
-      if ((errno != EINVAL && errno != ENOTTY) || !(capabilities_ & V4L2_CAP_READWRITE)) return false;
-      return start_reading();
-    }
-    if (request.count == 0) return false;
-    for (unsigned i = 0; i < request.count; i++) {
-      v4l2_buffer buffer{};
-      buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-      buffer.memory = V4L2_MEMORY_MMAP;
-      buffer.index = i;
-      if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0) return fail_start();
-      void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
-      if (start == MAP_FAILED) return fail_start();
-      buffers_.push_back({start, buffer.length, false});
-      if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return fail_start();
-      buffers_.back().queued = true;
-    }
-    v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) return fail_start();
-    streaming_ = true;
-    return true;
-  }
 
   // One pending event; true when it says the source's frame size changed.
   bool source_changed_size() {
@@ -458,11 +452,10 @@ class V4l2Device : public CaptureDevice {
   int width_ = 0;
   int height_ = 0;
   size_t bytes_per_line_ = 0;
-  size_t image_bytes_ = 0;      // of one RGB24 frame, as negotiated
-  unsigned driver_width_ = 0;   // the driver's own frame size when streaming started
+  size_t image_bytes_ = 0;     // of one RGB24 frame, as negotiated
+  unsigned driver_width_ = 0;  // the driver's own frame size when streaming started
   unsigned driver_height_ = 0;
-  bool converted_ = false;      // libv4l2 converts the driver's frames to RGB24
-  bool subscribed_ = false;     // to the driver's V4L2_EVENT_SOURCE_CHANGE
+  bool subscribed_ = false;    // to the driver's V4L2_EVENT_SOURCE_CHANGE
   bool streaming_ = false;
   bool reading_ = false;
   std::vector<Mapped> buffers_;
