@@ -41,6 +41,13 @@ bool app_take_video_frame(AppData* app) {
   return true;
 }
 
+// The live camera's source changed its frame size: the buffers follow as for a new source
+// (recordings of the old size closed). False when they cannot be had; then there are none.
+bool app_follow_camera_size(AppData* app) {
+  app_alloc_buffers(app);
+  return app->gray_image != nullptr;
+}
+
 }  // namespace
 
 int app_clock_ms() {
@@ -62,7 +69,8 @@ int app_idle_cb() {
     int width = 0;
     int height = 0;
     cap_frame_size(app->capture, &width, &height);
-    if (width != app->gray_image->width || height != app->gray_image->height) return GUI_CONTINUE;
+    if ((width != app->gray_image->width || height != app->gray_image->height) && !app_follow_camera_size(app))
+      return GUI_CONTINUE;
     // After a time-out the previous frame stays in the buffer and is processed again.
     new_frame = cap_frame(app->capture, app->rgb_buffer, IMG_PACKED, 1000) == 1;
     taken = true;

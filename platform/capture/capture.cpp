@@ -36,10 +36,17 @@ struct Capture {
   std::vector<std::string> dialog_names;
 
   // Frame hand-over between the streaming thread and cap_frame.
-  std::mutex frame_lock;  // guards frame, frame_width, frame_height, frame_sequence
+  std::mutex frame_lock;  // guards frame, frame_width, frame_height, frame_sequence, stream_*
   std::vector<unsigned char> frame;
   int frame_width = 0;
   int frame_height = 0;
+  // While the streaming thread runs only it asks the device, whose size changes when the
+  // source does; callers are answered with what it saw last.
+  int stream_width = 0;
+  int stream_height = 0;
+  // The size cap_frame_size last reported: the size of the caller's buffer (caller's thread).
+  int told_width = 0;
+  int told_height = 0;
   std::atomic<unsigned long long> frame_sequence{0};
   unsigned long long taken_sequence = 0;
   std::mutex signal_lock;
@@ -88,11 +95,13 @@ static void stream_frames(Capture* capture) {
       capture->stream_ended = true;
       break;
     }
-    if (got == 0) continue;
     int width = 0, height = 0;
-    capture->device->frame_size(&width, &height);
+    if (!capture->device->frame_size(&width, &height)) width = height = 0;
     {
       std::lock_guard<std::mutex> hold(capture->frame_lock);
+      capture->stream_width = width;
+      capture->stream_height = height;
+      if (got == 0) continue;
       capture->frame.swap(scratch);
       capture->frame_width = width;
       capture->frame_height = height;
@@ -105,6 +114,10 @@ static void stream_frames(Capture* capture) {
 
 static bool start_streaming(Capture* capture) {
   if (!capture->device->start()) return false;
+  int width = 0, height = 0;
+  if (!capture->device->frame_size(&width, &height)) width = height = 0;
+  capture->stream_width = capture->told_width = width;
+  capture->stream_height = capture->told_height = height;
   // A frame left from before a stop or a format change is not handed out afterwards.
   capture->taken_sequence = capture->frame_sequence.load();
   capture->stream_ended = false;
@@ -191,7 +204,17 @@ int cap_live(Capture* capture, int flag) {
 
 void cap_frame_size(Capture* capture, int* width, int* height) {
   int w = 0, h = 0;
-  if (capture && capture->device && !capture->device->frame_size(&w, &h)) w = h = 0;
+  if (capture && capture->device) {
+    if (capture->streamer.joinable()) {
+      std::lock_guard<std::mutex> hold(capture->frame_lock);
+      w = capture->stream_width;
+      h = capture->stream_height;
+    } else if (!capture->device->frame_size(&w, &h)) {
+      w = h = 0;
+    }
+    capture->told_width = w;
+    capture->told_height = h;
+  }
   if (width) *width = w;
   if (height) *height = h;
 }
@@ -237,9 +260,10 @@ int cap_frame(Capture* capture, unsigned char* buffer, int color_mode, int timeo
   std::unique_lock<std::mutex> hold(capture->frame_lock, std::try_to_lock);
   if (!hold.owns_lock()) return 0;
   if (capture->frame_sequence.load() <= capture->taken_sequence) return 0;
-  // Only a frame of the size the caller was told fits its buffer.
-  int width = 0, height = 0;
-  cap_frame_size(capture, &width, &height);
+  // Only a frame of the size the caller was last told fits its buffer: the source may have
+  // changed size since.
+  const int width = capture->told_width;
+  const int height = capture->told_height;
   const size_t row = size_t(width) * 3;
   if (width != capture->frame_width || height != capture->frame_height ||
       capture->frame.size() < row * size_t(height))

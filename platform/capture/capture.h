@@ -24,7 +24,8 @@ void cap_disconnect(Capture* capture);
 // state: 1 at once. 1 starts streaming (1 after 200 ms, 0 when it cannot start);
 // 0 stops it (1 after 200 ms).
 int cap_live(Capture* capture, int flag);
-// The connected device's frame size; 0 x 0 when unknown or none is connected.
+// The connected device's frame size; 0 x 0 when unknown or none is connected. While live it
+// is the size frames come in now, which changes when the source changes size.
 void cap_frame_size(Capture* capture, int* width, int* height);
 
 // The connected device's configuration dialogs, in this order of those it has:
@@ -39,7 +40,8 @@ int cap_show_dialog(Capture* capture, int index, void* parent);
 void cap_destroy(Capture* capture);
 
 // Waits at most timeout_ms for a frame newer than the last one taken, then copies it as
-// packed R, G, B, bottom row first, in the frame size cap_frame_size reports, and returns 1.
-// Returns 0 with buffer unchanged after a time-out, when not live, or when the streaming
-// thread holds the frame lock at that instant. color_mode must be packed RGB (0x200).
+// packed R, G, B, bottom row first, in the frame size cap_frame_size last reported, and
+// returns 1. Returns 0 with buffer unchanged after a time-out, when not live, when the streaming
+// thread holds the frame lock at that instant, or when the frame is of another size (the source
+// changed size: cap_frame_size tells the new one). color_mode must be packed RGB (0x200).
 int cap_frame(Capture* capture, unsigned char* buffer, int color_mode, int timeout_ms);

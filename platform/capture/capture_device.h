@@ -35,7 +35,8 @@ class CaptureDevice {
  public:
   virtual ~CaptureDevice() = default;
 
-  // The frame size frames are delivered in; false when unknown.
+  // The frame size frames are delivered in; false when unknown. While streaming it may change
+  // in next_frame (the source changed size and streaming was restarted in the new one).
   virtual bool frame_size(int* width, int* height) = 0;
   virtual std::vector<CaptureFormat> formats() = 0;
   virtual bool set_format(const CaptureFormat& format) = 0;
@@ -54,7 +55,8 @@ class CaptureDevice {
   virtual bool start() = 0;
   virtual void stop() = 0;
   // Waits at most timeout_ms for the next frame and stores it as packed R, G, B, top row
-  // first, in the frame size. 1: a frame; 0: none in time; -1: the device is gone.
+  // first, in the frame size. 1: a frame; 0: none in time; -1: the stream cannot go on (the
+  // device is gone, or streaming could not be restarted after a change of size).
   virtual int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) = 0;
   // False once the device behind this handle is gone (unplugged); a busy device is alive.
   // A device plugged back in is a new one: this handle stays dead.

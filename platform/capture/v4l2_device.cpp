@@ -4,6 +4,7 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,6 +25,16 @@ namespace {
 
 int xioctl(int fd, unsigned long request, void* arg) {
   return retry_interrupted([&] { return v4l2_ioctl(fd, request, arg); });
+}
+
+// The driver's own format, past libv4l2, which answers G_FMT with what it negotiated before.
+bool driver_format(int fd, v4l2_format* fmt) {
+  *fmt = {};
+  fmt->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+  int result;
+  do result = ioctl(fd, VIDIOC_G_FMT, fmt);
+  while (result == -1 && errno == EINTR);
+  return result == 0;
 }
 
 std::string fourcc_text(unsigned fourcc) {
@@ -83,12 +94,15 @@ std::vector<std::string> video_nodes() {
 
 class V4l2Device : public CaptureDevice {
  public:
-  V4l2Device(int fd, unsigned capabilities) : fd_(fd), capabilities_(capabilities) { usable_ = read_format(); }
+  V4l2Device(std::string path, int fd, unsigned capabilities)
+      : path_(std::move(path)), fd_(fd), capabilities_(capabilities) {
+    usable_ = read_format();
+  }
   // False when the device cannot deliver RGB24 frames (libv4l2 cannot convert its format).
   bool usable() const { return usable_; }
   ~V4l2Device() override {
     stop();
-    v4l2_close(fd_);
+    if (fd_ >= 0) v4l2_close(fd_);
   }
 
   bool frame_size(int* width, int* height) override {
@@ -195,6 +209,13 @@ class V4l2Device : public CaptureDevice {
 
   bool start() override {
     if (!read_format() || !rgb24_ || width_ <= 0 || height_ <= 0) return false;
+    v4l2_format driver{};
+    if (!driver_format(fd_, &driver)) return false;
+    driver_width_ = driver.fmt.pix.width;
+    driver_height_ = driver.fmt.pix.height;
+    v4l2_event_subscription changes{};
+    changes.type = V4L2_EVENT_SOURCE_CHANGE;
+    subscribed_ = xioctl(fd_, VIDIOC_SUBSCRIBE_EVENT, &changes) == 0;
     v4l2_requestbuffers request{};
     request.count = 4;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -214,8 +235,9 @@ class V4l2Device : public CaptureDevice {
       if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0) return fail_start();
       void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
       if (start == MAP_FAILED) return fail_start();
-      buffers_.push_back({start, buffer.length});
+      buffers_.push_back({start, buffer.length, false});
       if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return fail_start();
+      buffers_.back().queued = true;
     }
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) return fail_start();
@@ -231,15 +253,24 @@ class V4l2Device : public CaptureDevice {
     }
     release_buffers();
     reading_ = false;
+    if (subscribed_) {
+      v4l2_event_subscription changes{};
+      changes.type = V4L2_EVENT_SOURCE_CHANGE;
+      xioctl(fd_, VIDIOC_UNSUBSCRIBE_EVENT, &changes);
+      subscribed_ = false;
+    }
   }
 
-  // Only an unplugged device ends the stream: any other error (EIO among them, which libv4l2
-  // gives for a few undecodable frames) costs that frame only.
+  // Only an unplugged device, or a new size the stream cannot be restarted in, ends the
+  // stream: any other error (EIO among them, which libv4l2 gives for a few undecodable frames)
+  // costs that frame only.
   int next_frame(std::vector<unsigned char>* rgb, int timeout_ms) override {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_, short(POLLIN | (subscribed_ ? POLLPRI : 0)), 0};
     const int ready = poll(&p, 1, timeout_ms);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
     if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+    if ((p.revents & POLLPRI) && source_changed_size()) return restart();
+    if (!(p.revents & POLLIN)) return 0;
     const size_t row = size_t(width_) * 3;
     const size_t stride = bytes_per_line_ >= row ? bytes_per_line_ : row;
     rgb->resize(row * size_t(height_));
@@ -248,23 +279,38 @@ class V4l2Device : public CaptureDevice {
       ssize_t got;
       do got = v4l2_read(fd_, raw.data(), raw.size());
       while (got < 0 && errno == EINTR);
-      if (got < 0) return means_unplugged(errno) ? -1 : 0;
-      if (size_t(got) < raw.size()) return 0;
+      if (got < 0 && means_unplugged(errno)) return -1;
+      const bool whole = got >= 0 && size_t(got) == raw.size();
+      if ((!whole || !subscribed_) && driver_size_changed()) return restart();
+      if (!whole) return 0;
       copy_rows(raw.data(), stride, rgb);
       return 1;
     }
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) return means_unplugged(errno) ? -1 : 0;
+    if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
+      if (means_unplugged(errno)) return -1;
+      return driver_size_changed() ? restart() : 0;
+    }
+    // The buffer the driver really filled is then unknown and would never be queued again:
+    // only a new stream gets every buffer back.
+    if (buffer.index >= buffers_.size() || !buffers_[buffer.index].queued) return restart();
+    buffers_[buffer.index].queued = false;
+    // A frame of another length than the negotiated image may be of another size. Without the
+    // driver's event only its format tells: a larger frame is cut to the buffer's length, and
+    // through libv4l2's conversion the length is libv4l2's own.
+    if ((!subscribed_ || buffer.bytesused != image_bytes_) && driver_size_changed()) return restart();
     int result = 0;
     // A frame the driver flags as broken, or one cut short, is dropped.
-    if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR) &&
-        buffer.bytesused >= stride * size_t(height_ - 1) + row) {
+    if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused >= stride * size_t(height_ - 1) + row) {
       copy_rows(static_cast<const unsigned char*>(buffers_[buffer.index].start), stride, rgb);
       result = 1;
     }
-    if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0 && means_unplugged(errno)) return -1;
+    if (xioctl(fd_, VIDIOC_QBUF, &buffer) == 0)
+      buffers_[buffer.index].queued = true;
+    else if (means_unplugged(errno))
+      return -1;
     return result;
   }
 
@@ -278,7 +324,35 @@ class V4l2Device : public CaptureDevice {
   struct Mapped {
     void* start;
     size_t length;
+    bool queued;  // given to the driver and not dequeued since
   };
+
+  // One pending event; true when it says the source's frame size changed.
+  bool source_changed_size() {
+    v4l2_event event{};
+    if (xioctl(fd_, VIDIOC_DQEVENT, &event) != 0) return false;
+    return event.type == V4L2_EVENT_SOURCE_CHANGE && (event.u.src_change.changes & V4L2_EVENT_SRC_CH_RESOLUTION);
+  }
+
+  bool driver_size_changed() {
+    v4l2_format fmt{};
+    return driver_format(fd_, &fmt) && (fmt.fmt.pix.width != driver_width_ || fmt.fmt.pix.height != driver_height_);
+  }
+
+  // Streams again at the size the driver gives now: 0 (no frame yet), or -1 when the device
+  // cannot stream RGB24 at that size.
+  int restart() {
+    stop();
+    // Opened afresh: libv4l2 learns the sizes a device offers only when it is opened.
+    v4l2_close(fd_);
+    fd_ = v4l2_open(path_.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd_ < 0) return -1;
+    v4l2_format fmt{};
+    if (!driver_format(fd_, &fmt)) return -1;
+    fmt.fmt.pix.field = V4L2_FIELD_ANY;
+    if (set_rgb24(&fmt) != 0 || !start()) return -1;
+    return 0;
+  }
 
   // Reads the present format and asks for RGB24 at its size. False (and no frame size) when
   // the device cannot give RGB24 at all. A device that another program holds refuses the
@@ -287,6 +361,7 @@ class V4l2Device : public CaptureDevice {
     rgb24_ = false;
     width_ = height_ = 0;
     bytes_per_line_ = 0;
+    image_bytes_ = 0;
     v4l2_format fmt{};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (xioctl(fd_, VIDIOC_G_FMT, &fmt) != 0) return false;
@@ -303,7 +378,10 @@ class V4l2Device : public CaptureDevice {
     }
     width_ = int(fmt.fmt.pix.width);
     height_ = int(fmt.fmt.pix.height);
-    if (rgb24_) bytes_per_line_ = fmt.fmt.pix.bytesperline;
+    if (rgb24_) {
+      bytes_per_line_ = fmt.fmt.pix.bytesperline;
+      image_bytes_ = fmt.fmt.pix.sizeimage;
+    }
     return true;
   }
 
@@ -397,13 +475,18 @@ class V4l2Device : public CaptureDevice {
     buffers_.clear();
   }
 
-  int fd_;
+  std::string path_;
+  int fd_;  // -1 after a restart that could not open the device again
   unsigned capabilities_;
   bool usable_ = false;
   bool rgb24_ = false;  // frames come as RGB24
   int width_ = 0;
   int height_ = 0;
   size_t bytes_per_line_ = 0;
+  size_t image_bytes_ = 0;     // of one RGB24 frame, as negotiated
+  unsigned driver_width_ = 0;  // the driver's own frame size when streaming started
+  unsigned driver_height_ = 0;
+  bool subscribed_ = false;    // to the driver's V4L2_EVENT_SOURCE_CHANGE
   bool streaming_ = false;
   bool reading_ = false;
   std::vector<Mapped> buffers_;
@@ -437,7 +520,7 @@ class V4l2Provider : public CaptureProvider {
       v4l2_close(fd);
       return nullptr;
     }
-    auto device = std::make_unique<V4l2Device>(fd, capabilities);
+    auto device = std::make_unique<V4l2Device>(paths_[size_t(index)], fd, capabilities);
     if (!device->usable()) return nullptr;
     return device;
   }

@@ -38,7 +38,7 @@ void click_ok(unsigned long dialog) {
 }
 
 // Grey pixels of the right view that are not the grey of the camera's picture.
-int grey_errors(const std::vector<unsigned char>& grey_view) {
+int grey_errors(const std::vector<unsigned char>& grey_view, int width = kWidth, int height = kHeight) {
   std::vector<unsigned char> as_colour;
   for (size_t i = 0; i + 2 < grey_view.size(); i += 3) {
     const int g = grey_view[i];
@@ -48,11 +48,12 @@ int grey_errors(const std::vector<unsigned char>& grey_view) {
     const unsigned char b = g > 200 ? 255 : g > 50 ? 0 : 255;
     as_colour.insert(as_colour.end(), {r, gg, b});
   }
-  return picture_errors(as_colour.data(), kWidth, kHeight);
+  return picture_errors(as_colour.data(), width, height);
 }
 
-bool left_shows_the_picture(AppSession& app, const std::vector<Window>& views) {
-  return picture_errors(app.view_pixels(views[0], kWidth, kHeight).data(), kWidth, kHeight) == 0;
+bool left_shows_the_picture(AppSession& app, const std::vector<Window>& views, int width = kWidth,
+                            int height = kHeight) {
+  return picture_errors(app.view_pixels(views[0], width, height).data(), width, height) == 0;
 }
 
 struct Recording {
@@ -163,6 +164,27 @@ TEST(ProgramWithCamera, ShowsRecordsAndConfiguresTheLiveCamera) {
     return views.size() == 2 && left_shows_the_picture(app, views);
   })) << "the left view did not show the camera's picture again";
   expect_exit_by_close_box(app);
+}
+
+// The camera's source shrinks while live: the views go on with the picture in its new size
+// (the old frame's corner would be the blue lower half only).
+TEST(ProgramWithCamera, ViewsFollowTheSourceWhenItChangesSize) {
+  TestDir test_dir;
+  setenv("FAKE_V4L2_MODEL", "uvc", 1);
+  setenv("FAKE_V4L2_FAULTS", "resize=60:160x120", 1);
+  AppSession app(test_dir.path);
+  ASSERT_TRUE(app.started());
+  app.menu("Capture", 2);  // "Connect Input Device...": it goes live
+  std::vector<Window> views;
+  EXPECT_TRUE(wait_until([&] {
+    views = app.views();
+    return views.size() == 2 && left_shows_the_picture(app, views, 160, 120) &&
+           grey_errors(app.view_pixels(views[1], 160, 120), 160, 120) == 0;
+  })) << "the views never showed the camera's picture in its new size";
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code));
+  EXPECT_EQ(code, 0);
 }
 
 TEST(ProgramWithCamera, BusyCameraCannotGoLive) {

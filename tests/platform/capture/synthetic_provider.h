@@ -33,6 +33,8 @@ struct SyntheticFeed {
   int plugs = 0;                  // times it was plugged back in; older handles stay dead
   int opens = 0;
   std::map<unsigned, int> controls_set;  // what the device was told, by control id
+  int new_width = 0;  // when set, the size of the frames from the next one on
+  int new_height = 0;
 
   void push(std::vector<unsigned char> frame) {
     std::lock_guard<std::mutex> hold(lock);
@@ -48,6 +50,12 @@ struct SyntheticFeed {
     std::lock_guard<std::mutex> hold(lock);
     gone = false;
     plugs++;
+  }
+  // The source changes size, as a capture card's does when its input changes.
+  void resize(int width, int height) {
+    std::lock_guard<std::mutex> hold(lock);
+    new_width = width;
+    new_height = height;
   }
 };
 
@@ -100,6 +108,10 @@ class SyntheticDevice : public CaptureDevice {
     if (feed_->frames.empty()) return 0;
     *rgb = std::move(feed_->frames.front());
     feed_->frames.pop_front();
+    if (feed_->new_width > 0) {
+      width_ = feed_->new_width;
+      height_ = feed_->new_height;
+    }
     return 1;
   }
   bool alive() override {

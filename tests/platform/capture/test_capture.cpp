@@ -271,6 +271,30 @@ TEST_F(CaptureFrames, FrameLeftFromBeforeAStopIsNotHandedOutAfterTheRestart) {
   EXPECT_EQ(buffer, std::vector<unsigned char>(18, 0x44));
 }
 
+// The source changes size between the caller's cap_frame_size and its cap_frame: the new frame
+// does not fit the buffer the caller sized, so it is handed out only once the caller was told.
+TEST_F(CaptureFrames, FrameOfANewSizeOnlyAfterTheCallerWasToldTheSize) {
+  int width = 0, height = 0;
+  cap_frame_size(capture_.get(), &width, &height);
+  ASSERT_EQ(width, 3);
+  ASSERT_EQ(height, 2);
+  feed_->resize(4, 2);
+  push(frame_of(4, 2, 7));
+  drain();
+  std::vector<unsigned char> told(3 * 2 * 3 + 8, 0xEE);
+  EXPECT_EQ(cap_frame(capture_.get(), told.data(), 0x200, 100), 0);
+  EXPECT_EQ(told, std::vector<unsigned char>(told.size(), 0xEE));
+
+  cap_frame_size(capture_.get(), &width, &height);
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(height, 2);
+  std::vector<unsigned char> resized(4 * 2 * 3 + 1, 0xEE);
+  ASSERT_EQ(cap_frame(capture_.get(), resized.data(), 0x200, 100), 1);
+  const std::vector<unsigned char> expected = {0, 1, 7, 1, 1, 7, 2, 1, 7, 3, 1, 7,
+                                               0, 0, 7, 1, 0, 7, 2, 0, 7, 3, 0, 7, 0xEE};
+  EXPECT_EQ(resized, expected);
+}
+
 TEST_F(CaptureFrames, NoFrameWhenNotLiveOrNotPackedRgb) {
   push(frame_of(3, 2, 4));
   drain();

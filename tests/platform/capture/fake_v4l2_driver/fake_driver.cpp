@@ -66,6 +66,10 @@ struct Node {
   int frames = 0;
   uint32_t sequence = 0;
   FakeControlValues values;
+  bool resized = false;       // the source changed size: the driver offers only that size now
+  int event_subscriber = -1;  // the file subscribed to V4L2_EVENT_SOURCE_CHANGE
+  bool event_pending = false;
+  int dequeues = 0;
 };
 
 struct File {
@@ -276,6 +280,12 @@ void capture_frame(State& s, Node& n) {
   }
   n.frames++;
   s.counters.frames++;
+  if (!n.resized && s.faults.resize_after >= 0 && n.frames >= s.faults.resize_after) {
+    n.resized = true;
+    n.width = s.faults.resize_width;
+    n.height = s.faults.resize_height;
+    n.event_pending = n.event_subscriber >= 0;
+  }
   if (s.faults.unplug_after >= 0 && !s.replugged && n.frames >= s.faults.unplug_after) n.gone = true;
 }
 
@@ -337,7 +347,12 @@ int try_format(State& s, Node& n, v4l2_format* f, bool apply) {
   const FakeFormat* format = find_format(s.model, f->fmt.pix.pixelformat);
   if (!format) format = &s.model.formats[0];
   int width = int(f->fmt.pix.width), height = int(f->fmt.pix.height);
-  nearest_size(*format, &width, &height);
+  if (n.resized) {  // a capture card gives the size of the signal it receives
+    width = n.width;
+    height = n.height;
+  } else {
+    nearest_size(*format, &width, &height);
+  }
   if (apply) {
     if (n.other_program || !n.buffers.empty() || n.reader >= 0) return fake_fail(EBUSY);
     n.fourcc = format->fourcc;
@@ -368,6 +383,15 @@ int enum_framesizes(const State& s, v4l2_frmsizeenum* e) {
   e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
   e->discrete.width = unsigned(f->sizes[size_t(listed)].first);
   e->discrete.height = unsigned(f->sizes[size_t(listed)].second);
+  return 0;
+}
+
+// A source that changed size offers that size only.
+int enum_resized_framesizes(const Node& n, v4l2_frmsizeenum* e) {
+  if (e->index != 0) return fake_fail(EINVAL);
+  e->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+  e->discrete.width = unsigned(n.width);
+  e->discrete.height = unsigned(n.height);
   return 0;
 }
 
@@ -443,6 +467,9 @@ int dequeue(State& s, Node& n, int fd, v4l2_buffer* b, std::unique_lock<std::mut
   n.done.pop_front();
   n.buffers[index].done = false;
   describe_buffer(n, index, b);
+  // The buffer really dequeued stays with the caller, who never learns which it was.
+  if (s.faults.bad_index_every > 0 && ++n.dequeues % s.faults.bad_index_every == 0)
+    b->index = unsigned(n.buffers.size());
   return 0;
 }
 
@@ -463,7 +490,9 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
       std::snprintf(reinterpret_cast<char*>(d->description), sizeof d->description, "%s", f.description);
       return 0;
     }
-    case uint32_t(VIDIOC_ENUM_FRAMESIZES): return enum_framesizes(s, static_cast<v4l2_frmsizeenum*>(arg));
+    case uint32_t(VIDIOC_ENUM_FRAMESIZES):
+      if (n.resized) return enum_resized_framesizes(n, static_cast<v4l2_frmsizeenum*>(arg));
+      return enum_framesizes(s, static_cast<v4l2_frmsizeenum*>(arg));
     case uint32_t(VIDIOC_ENUM_FRAMEINTERVALS): return enum_frameintervals(s, static_cast<v4l2_frmivalenum*>(arg));
     case uint32_t(VIDIOC_G_FMT): {
       auto* f = static_cast<v4l2_format*>(arg);
@@ -539,6 +568,24 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
       fake_misreport_input_name(s.faults, in);
       return 0;
     }
+    case uint32_t(VIDIOC_SUBSCRIBE_EVENT):
+    case uint32_t(VIDIOC_UNSUBSCRIBE_EVENT): {
+      const auto* e = static_cast<v4l2_event_subscription*>(arg);
+      if (e->type != V4L2_EVENT_SOURCE_CHANGE || s.faults.no_source_event) return fake_fail(EINVAL);
+      const bool subscribe = uint32_t(request) == uint32_t(VIDIOC_SUBSCRIBE_EVENT);
+      n.event_subscriber = subscribe ? fd : -1;
+      if (!subscribe) n.event_pending = false;
+      return 0;
+    }
+    case uint32_t(VIDIOC_DQEVENT): {
+      if (n.event_subscriber != fd || !n.event_pending) return fake_fail(ENOENT);
+      auto* e = static_cast<v4l2_event*>(arg);
+      *e = {};
+      e->type = V4L2_EVENT_SOURCE_CHANGE;
+      e->u.src_change.changes = V4L2_EVENT_SRC_CH_RESOLUTION;
+      n.event_pending = false;
+      return 0;
+    }
     case uint32_t(VIDIOC_G_INPUT): *static_cast<int*>(arg) = 0; return 0;
     case uint32_t(VIDIOC_S_INPUT): return *static_cast<int*>(arg) == 0 ? 0 : fake_fail(EINVAL);
     default: return fake_fail(ENOTTY);
@@ -560,11 +607,12 @@ int metadata_ioctl(const State& s, const Node& n, unsigned long request, void* a
 short poll_events(State& s, Node& n, int fd, short wanted) {
   if (n.gone) return POLLERR | POLLHUP;
   if (n.metadata || n.other_program) return POLLERR;
-  if (n.streaming && n.owner == fd) return n.done.empty() ? 0 : (POLLIN | POLLRDNORM);
+  const short event = n.event_subscriber == fd && n.event_pending ? POLLPRI : 0;
+  if (n.streaming && n.owner == fd) return short((n.done.empty() ? 0 : (POLLIN | POLLRDNORM)) | event);
   if (s.model.readwrite && n.owner < 0 && (wanted & (POLLIN | POLLRDNORM)) && (n.reader < 0 || n.reader == fd)) {
     n.reader = fd;  // polling for input starts read() capture, as the kernel does
     start_driver(s);
-    return n.frame_ready ? (POLLIN | POLLRDNORM) : 0;
+    return short((n.frame_ready ? (POLLIN | POLLRDNORM) : 0) | event);
   }
   return POLLERR;
 }
@@ -629,6 +677,10 @@ int fake_close(int fd) {
     if (f != s.files.end()) {
       Node& n = *f->second.node;
       if (n.owner == fd) release_buffers(s, n);
+      if (n.event_subscriber == fd) {
+        n.event_subscriber = -1;
+        n.event_pending = false;
+      }
       if (n.reader == fd) {
         n.reader = -1;
         n.frame_ready = false;

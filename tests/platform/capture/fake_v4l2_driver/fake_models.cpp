@@ -1,5 +1,6 @@
 #include "tests/platform/capture/fake_v4l2_driver/fake_models.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -66,6 +67,10 @@ FakeFaults fake_faults_listed(const std::string& list) {
     if (item == "full_names") f.full_names = true;
     if (item == "cut_names") f.cut_names = true;
     if (item == "replug") f.replug = true;
+    if (item.rfind("resize=", 0) == 0)
+      std::sscanf(item.c_str() + 7, "%d:%dx%d", &f.resize_after, &f.resize_width, &f.resize_height);
+    if (item == "noevent") f.no_source_event = true;
+    if (item.rfind("badindex=", 0) == 0) f.bad_index_every = std::atoi(item.c_str() + 9);
   }
   return f;
 }

@@ -45,6 +45,11 @@ struct FakeFaults {
   bool full_names = false;        // names that fill their array with no NUL
   bool cut_names = false;         // names cut inside a UTF-8 character
   bool replug = false;  // the unplugged camera comes back at once as a new device
+  int resize_after = -1;  // frames until the source changes to resize_width x resize_height
+  int resize_width = 0;
+  int resize_height = 0;
+  bool no_source_event = false;  // the driver offers no V4L2_EVENT_SOURCE_CHANGE
+  int bad_index_every = 0;       // every N-th dequeue answers an index never queued; 0 never
 };
 
 // Unknown names give the UVC camera and no faults.

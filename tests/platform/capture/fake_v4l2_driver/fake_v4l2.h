@@ -29,6 +29,11 @@
 //   cut_names       the same names cut inside a UTF-8 character (fake_misreports.h)
 //   replug          with unplug=N: the camera is plugged back in at once, a new device behind
 //                   the same node; files opened before stay dead
+//   resize=N:WxH    the source changes to W x H after N frames, as a capture card's input
+//                   does: G_FMT answers the new size, frames come in it (cut to the buffers),
+//                   and a subscriber gets V4L2_EVENT_SOURCE_CHANGE
+//   noevent         the driver offers no V4L2_EVENT_SOURCE_CHANGE
+//   badindex=N      every N-th dequeue answers an index that was never queued
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "tests/patience.h"
 #include "tests/platform/capture/v4l2/fake_driver_control.h"
 
 namespace {
@@ -120,11 +121,15 @@ struct Fault {
 };
 void PrintTo(const Fault& f, std::ostream* out) { *out << f.model << " " << f.faults; }
 
-std::string fault_test_name(const ::testing::TestParamInfo<Fault>& info) {
-  std::string name = std::string(info.param.model) + "_" + info.param.faults;
+std::string test_name(const char* model, const char* faults) {
+  std::string name = std::string(model) + "_" + faults;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
+}
+
+std::string fault_test_name(const ::testing::TestParamInfo<Fault>& info) {
+  return test_name(info.param.model, info.param.faults);
 }
 
 // Faults a camera recovers from: streaming goes on, and only whole, good pictures arrive.
@@ -153,8 +158,95 @@ INSTANTIATE_TEST_SUITE_P(Faults, PassingFault,
                          ::testing::Values(Fault{"uvc", "short"}, Fault{"rgb24", "short"},
                                            Fault{"read", "short"}, Fault{"uvc", "error"}, Fault{"rgb24", "error"},
                                            Fault{"mjpeg", "error"}, Fault{"uvc", "eintr"}, Fault{"read", "eintr"},
-                                           Fault{"uvc", "eio"}, Fault{"read", "eio"}, Fault{"mjpeg", "eio"}),
+                                           Fault{"uvc", "eio"}, Fault{"read", "eio"}, Fault{"mjpeg", "eio"},
+                                           Fault{"rgb24", "badindex=10"}),
                          fault_test_name);
+
+// The source changes its frame size while streaming, as a capture card's input can. The frames
+// are taken as the frame loop takes them: each in the size the caller was last told, its buffer
+// following that size.
+struct Resize {
+  const char* model;
+  const char* faults;
+  int width;
+  int height;
+};
+void PrintTo(const Resize& r, std::ostream* out) { *out << r.model << " " << r.faults; }
+
+class SourceResized : public ::testing::TestWithParam<Resize> {};
+
+TEST_P(SourceResized, FramesGoOnInTheNewSizeWithThePicture) {
+  const Resize& r = GetParam();
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to(r.model, r.faults);
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  int width = 0, height = 0;
+  cap_frame_size(c, &width, &height);
+  ASSERT_NE(width, r.width);
+  ASSERT_EQ(cap_live(c, 1), 1);
+  int frames_before = 0, frames_after = 0, wrong = 0;
+  bool overrun = false;
+  std::vector<unsigned char> buffer;
+  const auto start = Clock::now();
+  // Until a second's worth of frames came in the new size, or patience runs out.
+  while (frames_after < 30 && seconds_since(start) < kPatience && cap_live(c, -1) == 1) {
+    cap_frame_size(c, &width, &height);
+    const size_t size = size_t(width) * size_t(height) * 3;
+    buffer.assign(size + kCanary, 0xEE);
+    if (cap_frame(c, buffer.data(), kPackedRgb, 1000) != 1) continue;
+    for (size_t i = size; i < buffer.size(); i++) overrun |= buffer[i] != 0xEE;
+    if (picture_errors(buffer.data(), width, height) > 0) wrong++;
+    (width == r.width && height == r.height ? frames_after : frames_before)++;
+  }
+  std::printf("%s with %s: %d frames before, %d after, %d wrong\n", r.model, r.faults, frames_before, frames_after,
+              wrong);
+  EXPECT_EQ(cap_live(c, -1), 1);
+  EXPECT_EQ(frames_after, 30);
+  EXPECT_EQ(width, r.width);
+  EXPECT_EQ(height, r.height);
+  EXPECT_EQ(wrong, 0) << "a frame was copied with a stride it was not made with";
+  EXPECT_FALSE(overrun);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SourceResized,
+    ::testing::Values(Resize{"uvc", "resize=30:640x480", 640, 480}, Resize{"uvc", "resize=30:160x120", 160, 120},
+                      Resize{"rgb24", "resize=30:640x480", 640, 480}, Resize{"rgb24", "resize=30:160x120", 160, 120},
+                      Resize{"rgb24", "resize=30:640x480,noevent", 640, 480},
+                      Resize{"rgb24", "resize=30:160x120,noevent", 160, 120},
+                      Resize{"uvc", "resize=30:640x480,noevent", 640, 480},
+                      Resize{"uvc", "resize=30:160x120,noevent", 160, 120},
+                      Resize{"read", "resize=30:640x480", 640, 480}, Resize{"read", "resize=30:160x120", 160, 120},
+                      Resize{"read", "resize=30:640x480,noevent", 640, 480}),
+    [](const ::testing::TestParamInfo<Resize>& info) { return test_name(info.param.model, info.param.faults); });
+
+// The source changes to a size the device cannot stream in (no size at all, as with no signal):
+// the stream ends instead of starving, and no frame of the old size is handed out as new.
+TEST(FakeCamera, SourceThatCannotBeStreamedAfterItsChangeEndsTheStream) {
+  ASSERT_TRUE(fake_camera_loaded());
+  CapturePtr capture = connect_to("rgb24", "resize=30:0x0");
+  ASSERT_NE(capture, nullptr);
+  Capture* c = capture.get();
+  ASSERT_EQ(cap_live(c, 1), 1);
+  int frames = 0, wrong = 0;
+  const auto start = Clock::now();
+  while (cap_live(c, -1) == 1 && seconds_since(start) < 10) {
+    int width = 0, height = 0;
+    cap_frame_size(c, &width, &height);
+    std::vector<unsigned char> buffer(size_t(width) * size_t(height) * 3);
+    if (cap_frame(c, buffer.data(), kPackedRgb, 1000) != 1) continue;
+    frames++;
+    if (picture_errors(buffer.data(), width, height) > 0) wrong++;
+  }
+  EXPECT_EQ(cap_live(c, -1), 0);
+  EXPECT_LE(frames, 30);  // only those of the old size
+  EXPECT_EQ(wrong, 0);
+  cap_disconnect(c);
+  expect_everything_returned();
+}
 
 // A camera pulled out while streaming: the stream ends, the live state says so, and the
 // camera cannot be started again.
