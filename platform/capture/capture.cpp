@@ -161,11 +161,25 @@ void cap_disconnect(Capture* capture) {
   capture->dialog_names.clear();
 }
 
+// Stops a stream that the device ended (it was unplugged), so that live afterwards says
+// whether streaming runs.
+static void stop_ended_stream(Capture* capture) {
+  if (capture->live && capture->stream_ended.load()) {
+    stop_streaming(capture);
+    capture->live = false;
+  }
+}
+
 int cap_connect(Capture* capture, int index) {
   if (index == -1) return capture->connected;
   // A device that was unplugged and plugged back in is a new one behind the same index:
-  // its old handle stays dead, so it is opened again.
-  if (index == capture->connected && capture->device->alive()) return 1;
+  // its old handle stays dead, so it is opened again. While a stream runs, only its thread
+  // may touch the handle (a restart replaces it); that thread ends the stream once the
+  // device is gone, so a running stream means a live device.
+  if (index == capture->connected) {
+    stop_ended_stream(capture);
+    if (capture->live || capture->device->alive()) return 1;
+  }
   cap_disconnect(capture);
   if (index < 0 || index >= cap_device_count()) return 0;
   std::unique_ptr<CaptureDevice> device = g_provider->open(index);
@@ -175,15 +189,6 @@ int cap_connect(Capture* capture, int index) {
   prefer_320_by_240(capture->device.get());
   list_dialogs(capture);
   return 1;
-}
-
-// Stops a stream that the device ended (it was unplugged), so that live afterwards says
-// whether streaming runs.
-static void stop_ended_stream(Capture* capture) {
-  if (capture->live && capture->stream_ended.load()) {
-    stop_streaming(capture);
-    capture->live = false;
-  }
 }
 
 int cap_live(Capture* capture, int flag) {

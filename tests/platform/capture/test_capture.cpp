@@ -152,6 +152,13 @@ class CaptureFrames : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(cap_frames_stored(capture_.get()), pushed_) << "the streaming thread did not store every frame";
   }
+  // Waits until the streaming thread has seen the device go and ended the stream.
+  void wait_until_not_live() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (cap_live(capture_.get(), -1) == 1 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(cap_live(capture_.get(), -1), 0) << "the stream did not end";
+  }
   unsigned long long pushed_ = 0;
   std::shared_ptr<SyntheticFeed> feed_ = std::make_shared<SyntheticFeed>();
   CapturePtr capture_;
@@ -227,9 +234,10 @@ TEST_F(CaptureFrames, ConnectingAGoneDeviceAgainReopensIt) {
   EXPECT_EQ(feed_->opens, 1);
   EXPECT_EQ(cap_live(c, -1), 1);  // and still live
   feed_->unplug();
+  // The streaming thread owns the handle while it runs; it ends the stream first.
+  wait_until_not_live();
   EXPECT_EQ(cap_connect(c, 0), 0);
   EXPECT_EQ(cap_connect(c, -1), -1);
-  EXPECT_EQ(cap_live(c, -1), 0);
 
   ASSERT_EQ(cap_connect(c, 0), 0);
   feed_->replug();
@@ -249,10 +257,7 @@ TEST_F(CaptureFrames, OldHandleStaysDeadAfterAReplug) {
   Capture* c = capture_.get();
   feed_->unplug();
   feed_->replug();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-  while (cap_live(c, -1) == 1 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(cap_live(c, -1), 0);
+  wait_until_not_live();
   EXPECT_EQ(cap_live(c, 1), 0);
   ASSERT_EQ(cap_connect(c, 0), 1);
   EXPECT_EQ(feed_->opens, 2);
