@@ -31,10 +31,7 @@ int xioctl(int fd, unsigned long request, void* arg) {
 bool driver_format(int fd, v4l2_format* fmt) {
   *fmt = {};
   fmt->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  int result;
-  do result = ioctl(fd, VIDIOC_G_FMT, fmt);
-  while (result == -1 && errno == EINTR);
-  return result == 0;
+  return retry_interrupted([&] { return ioctl(fd, VIDIOC_G_FMT, fmt); }) == 0;
 }
 
 std::string fourcc_text(unsigned fourcc) {
@@ -316,6 +313,7 @@ class V4l2Device : public CaptureDevice {
 
   // The cheapest call every device answers, busy or not; only a gone one refuses it.
   bool alive() override {
+    if (fd_ < 0) return false;  // a restart could not open it again
     v4l2_capability cap{};
     return xioctl(fd_, VIDIOC_QUERYCAP, &cap) == 0 || !means_unplugged(errno);
   }
@@ -345,7 +343,7 @@ class V4l2Device : public CaptureDevice {
     stop();
     // Opened afresh: libv4l2 learns the sizes a device offers only when it is opened.
     v4l2_close(fd_);
-    fd_ = v4l2_open(path_.c_str(), O_RDWR | O_NONBLOCK);
+    fd_ = v4l2_lists_end(path_.c_str()) ? v4l2_open(path_.c_str(), O_RDWR | O_NONBLOCK) : -1;
     if (fd_ < 0) return -1;
     v4l2_format fmt{};
     if (!driver_format(fd_, &fmt)) return -1;
