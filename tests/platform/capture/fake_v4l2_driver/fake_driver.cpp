@@ -177,7 +177,7 @@ void configure_from_environment(State& s) {
   camera->width = s.model.formats[0].sizes[0].first;
   camera->height = s.model.formats[0].sizes[0].second;
   camera->other_program = s.faults.busy;
-  camera->values = fake_control_defaults();
+  camera->values = fake_control_defaults(s.model.many_controls);
   s.nodes.push_back(std::move(camera));
   if (s.model.metadata_node) {
     auto metadata = std::make_unique<Node>();
@@ -422,6 +422,17 @@ int dequeue(State& s, Node& n, int fd, v4l2_buffer* b, std::unique_lock<std::mut
   return 0;
 }
 
+// A setting the device refuses, or the camera pulled out as it is set.
+int set_control(State& s, Node& n, v4l2_control* control) {
+  if (s.faults.unplug_on_set) {
+    n.gone = true;
+    s.changed.notify_all();
+    return fake_fail(ENODEV);
+  }
+  if (s.faults.set_control_error) return fake_fail(s.faults.set_control_error);
+  return fake_set_control(&n.values, control);
+}
+
 int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, std::unique_lock<std::mutex>& hold) {
   switch (uint32_t(request)) {
     case uint32_t(VIDIOC_QUERYCAP): return query_capabilities(s, n, static_cast<v4l2_capability*>(arg));
@@ -501,7 +512,7 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
     case uint32_t(VIDIOC_QUERYCTRL): return fake_query_control(n.values, static_cast<v4l2_queryctrl*>(arg));
     case uint32_t(VIDIOC_QUERYMENU): return fake_query_menu(static_cast<v4l2_querymenu*>(arg));
     case uint32_t(VIDIOC_G_CTRL): return fake_get_control(n.values, static_cast<v4l2_control*>(arg));
-    case uint32_t(VIDIOC_S_CTRL): return fake_set_control(&n.values, static_cast<v4l2_control*>(arg));
+    case uint32_t(VIDIOC_S_CTRL): return set_control(s, n, static_cast<v4l2_control*>(arg));
     case uint32_t(VIDIOC_ENUMINPUT): {
       auto* in = static_cast<v4l2_input*>(arg);
       if (in->index != 0) return fake_fail(EINVAL);

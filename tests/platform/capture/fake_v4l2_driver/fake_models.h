@@ -26,6 +26,7 @@ struct FakeModel {
   int line_padding = 0;       // bytes after each line of an uncompressed frame
   bool upside_down = false;   // the sensor sends every picture rotated by half a turn
   bool metadata_node = false; // a second node for the camera's metadata, as UVC has
+  bool many_controls = false; // 61 settings of every type, with names in several scripts
 };
 
 struct FakeFaults {
@@ -36,6 +37,8 @@ struct FakeFaults {
   bool interrupts = false;
   bool one_eio = false;
   bool streamon_fails = false;
+  int set_control_error = 0;    // every VIDIOC_S_CTRL fails with this errno; 0 none
+  bool unplug_on_set = false;   // the first VIDIOC_S_CTRL pulls the camera out
 };
 
 // Unknown names give the UVC camera and no faults.
