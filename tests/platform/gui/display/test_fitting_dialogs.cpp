@@ -36,30 +36,32 @@ class FittingDialogs : public DisplayGui {
   }
 };
 
-// A label at its natural size draws exactly what the same label draws with room to spare: no
-// character is clipped.
-void expect_whole_text(GuiElement* natural, GuiElement* roomy) {
-  ASSERT_GT(roomy->w, natural->w + 20);
+// How a label at its natural size compares with the same label given room to spare.
+struct LabelInk {
+  int ink = 0;        // text pixels of the roomy label within the natural width
+  int beyond = 0;     // and beyond it
+  int differing = 0;  // pixels where the natural-size label differs from the roomy one
+  bool whole() const { return ink > 20 && beyond == 0 && differing == 0; }
+};
+
+LabelInk compare_labels(GuiElement* natural, GuiElement* roomy) {
+  LabelInk r;
   const int h = natural->h;
   const std::vector<ScreenPixel> drawn = DisplayGui::grab(DisplayGui::screen_x(natural), DisplayGui::screen_y(natural), natural->w, h);
   const std::vector<ScreenPixel> whole = DisplayGui::grab(DisplayGui::screen_x(roomy), DisplayGui::screen_y(roomy), roomy->w, h);
-  ASSERT_EQ(drawn.size(), size_t(natural->w) * size_t(h));
-  ASSERT_EQ(whole.size(), size_t(roomy->w) * size_t(h));
+  if (drawn.size() != size_t(natural->w) * size_t(h) || whole.size() != size_t(roomy->w) * size_t(h)) return r;
   const ScreenPixel background = whole[size_t(roomy->w) - 1];
-  int ink = 0, differing = 0, beyond = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < roomy->w; ++x) {
       const ScreenPixel& p = whole[size_t(y) * size_t(roomy->w) + size_t(x)];
       if (x >= natural->w) {
-        beyond += p != background;
+        r.beyond += p != background;
         continue;
       }
-      ink += p != background;
-      differing += drawn[size_t(y) * size_t(natural->w) + size_t(x)] != p;
+      r.ink += p != background;
+      r.differing += drawn[size_t(y) * size_t(natural->w) + size_t(x)] != p;
     }
-  EXPECT_GT(ink, 20) << "no text was drawn";
-  EXPECT_EQ(beyond, 0) << "the text is wider than the label's natural size";
-  EXPECT_EQ(differing, 0) << "the label at its natural size draws less than its whole text";
+  return r;
 }
 
 struct LabelCase {
@@ -96,8 +98,14 @@ TEST_F(FittingDialogs, LabelsShowTheirWholeText) {
       gui_set_attribute(natural, "TITLE", c.later);
       gui_set_attribute(roomy, "TITLE", c.later);
     }
-    wait_drawn(dialog);
-    expect_whole_text(natural, roomy);
+    // A label at its natural size draws exactly what the same label draws with room to
+    // spare: no character is clipped. Waited for, as the drawing reaches the screen.
+    ASSERT_GT(roomy->w, natural->w + 20);
+    LabelInk seen;
+    run_until([&] { return (seen = compare_labels(natural, roomy)).whole(); });
+    EXPECT_GT(seen.ink, 20) << "no text was drawn";
+    EXPECT_EQ(seen.beyond, 0) << "the text is wider than the label's natural size";
+    EXPECT_EQ(seen.differing, 0) << "the label at its natural size draws less than its whole text";
   }
 }
 
