@@ -42,11 +42,37 @@ class FakeCameraDialogs : public ::testing::Test {
     ADD_FAILURE() << "no dialog " << name;
     return 0;
   }
+  // Shows "Source..." and, inside its loop, does what the test asks there, then presses OK.
+  int show_source_and(const std::function<void(GuiElement* dialog)>& act);
   CapturePtr capture_;
-
- public:
-  Capture* capture() { return capture_.get(); }
 };
+
+std::function<void(GuiElement* dialog)> g_in_dialog;
+
+int act_in_source_dialog() {
+  GuiElement* dialog = gui_get_handle("cap_settings_dialog");
+  if (!dialog) return GUI_CLOSE;
+  g_in_dialog(dialog);
+  GuiElement* ok = gui_script_find(dialog, "TITLE", "OK");
+  return ok ? gui_script_invoke(ok, "ACTION") : GUI_CLOSE;
+}
+
+int FakeCameraDialogs::show_source_and(const std::function<void(GuiElement* dialog)>& act) {
+  g_in_dialog = act;
+  gui_register_callback(GUI_IDLE_NAME, act_in_source_dialog);
+  const int shown = show("Source...");
+  gui_register_callback(GUI_IDLE_NAME, nullptr);
+  return shown;
+}
+
+// The camera's own value of a setting, asked on a file of the test's own.
+int camera_control(unsigned id) {
+  const int fd = open("/dev/video0", O_RDWR);
+  v4l2_control control{id, -12345};
+  ioctl(fd, VIDIOC_G_CTRL, &control);
+  close(fd);
+  return control.value;
+}
 
 struct FormatList {
   const char* model;
@@ -102,13 +128,10 @@ GuiElement* slider_after(GuiElement* dialog, const char* label_title) {
   return nullptr;
 }
 
-int look_at_source_dialog() {
-  GuiElement* dialog = gui_get_handle("cap_settings_dialog");
-  if (!dialog) return GUI_CLOSE;
+void look_at_source_dialog(GuiElement* dialog) {
   GuiElement* exposure = gui_script_find(dialog, "TITLE", "Auto Exposure: Aperture Priority Mode");
   GuiElement* temperature = slider_after(dialog, "White Balance Temperature: 4600");
   GuiElement* automatic = slider_after(dialog, "White Balance, Automatic: 1");
-  GuiElement* ok = gui_script_find(dialog, "TITLE", "OK");
   g_seen.exposure_button = exposure && std::string(gui_script_class(exposure)) == "button";
   if (temperature) g_seen.temperature_active_before = gui_get_attribute(temperature, "ACTIVE");
   if (exposure) {
@@ -120,62 +143,22 @@ int look_at_source_dialog() {
     gui_script_invoke(automatic, "MOUSEMOVE_CB", 0.0);  // automatic white balance off
     g_seen.temperature_active_after = gui_get_attribute(temperature, "ACTIVE");
   }
-  return ok ? gui_script_invoke(ok, "ACTION") : GUI_CLOSE;
-}
-
-int exposure_mode_of_the_camera() {
-  const int fd = open("/dev/video0", O_RDWR);
-  v4l2_control control{V4L2_CID_EXPOSURE_AUTO, -1};
-  ioctl(fd, VIDIOC_G_CTRL, &control);
-  close(fd);
-  return control.value;
 }
 
 TEST_F(FakeCameraDialogs, SourceShowsMenusAsListsAndInactiveSettingsDisabled) {
   ASSERT_TRUE(fake_camera_loaded());
   ASSERT_NE(connect("uvc"), nullptr);
   g_seen = {};
-  gui_register_callback(GUI_IDLE_NAME, look_at_source_dialog);
-  EXPECT_NE(show("Source..."), 0);
-  gui_register_callback(GUI_IDLE_NAME, nullptr);
+  EXPECT_NE(show_source_and(look_at_source_dialog), 0);
   // The exposure menu offers only the modes the camera has, and the choice reaches it.
   EXPECT_TRUE(g_seen.exposure_button);
   EXPECT_EQ(g_seen.exposure_entries, (std::vector<std::string>{"Manual Mode", "Aperture Priority Mode"}));
-  EXPECT_EQ(exposure_mode_of_the_camera(), V4L2_EXPOSURE_MANUAL);
+  EXPECT_EQ(camera_control(V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_MANUAL);
   // The manual white balance is disabled until the automatic one is switched off.
   EXPECT_EQ(g_seen.temperature_active_before, "NO");
   EXPECT_EQ(g_seen.temperature_active_after, "YES");
 }
 
-
-// Runs inside the Source dialog's loop: what the test does there, then OK.
-std::function<void(GuiElement* dialog)> g_in_dialog;
-
-int act_in_source_dialog() {
-  GuiElement* dialog = gui_get_handle("cap_settings_dialog");
-  if (!dialog) return GUI_CLOSE;
-  g_in_dialog(dialog);
-  GuiElement* ok = gui_script_find(dialog, "TITLE", "OK");
-  return ok ? gui_script_invoke(ok, "ACTION") : GUI_CLOSE;
-}
-
-int show_source_dialog_and(FakeCameraDialogs* t, const std::function<void(GuiElement*)>& act) {
-  g_in_dialog = act;
-  gui_register_callback(GUI_IDLE_NAME, act_in_source_dialog);
-  int shown = 0;
-  for (int i = 0; i < cap_dialog_count(t->capture()); i++)
-    if (std::string(cap_dialog_name(t->capture(), i)) == "Source...") shown = cap_show_dialog(t->capture(), i, nullptr);
-  gui_register_callback(GUI_IDLE_NAME, nullptr);
-  return shown;
-}
-
-int camera_control(unsigned id) {
-  const int fd = open("/dev/video0", O_RDWR);
-  v4l2_control control{id, -12345};
-  ioctl(fd, VIDIOC_G_CTRL, &control);
-  close(fd);
-  return control.value;
-}
 
 // Every setting the backend can show is in the dialog, with its whole name; the dialog asks to
 // scroll when it is too tall for the screen, and Escape closes it as OK does.
@@ -184,7 +167,7 @@ TEST_F(FakeCameraDialogs, ManySettingsAreAllShownWithTheirNames) {
   ASSERT_NE(connect("many"), nullptr);
   std::vector<std::string> titles;
   std::string scroll, escape_button;
-  EXPECT_EQ(show_source_dialog_and(this, [&](GuiElement* dialog) {
+  EXPECT_EQ(show_source_and([&](GuiElement* dialog) {
               for (GuiElement* row : gui_script_children(gui_script_children(dialog)[0])) {
                 const char* cls = gui_script_class(row);
                 if (std::string(cls) == "label" || std::string(cls) == "button") titles.push_back(gui_get_attribute(row, "TITLE"));
@@ -227,7 +210,7 @@ TEST_P(RefusedSettings, ShowTheDevicesValueAndAreReported) {
   ASSERT_NE(connect("uvc", r.faults), nullptr);
   ASSERT_EQ(camera_control(V4L2_CID_BRIGHTNESS), 0);
   std::string title, position;
-  const int shown = show_source_dialog_and(this, [&](GuiElement* dialog) {
+  const int shown = show_source_and([&](GuiElement* dialog) {
     GuiElement* control = gui_script_find(dialog, "TITLE", r.setting);
     if (!control) return;
     if (r.menu) {
