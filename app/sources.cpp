@@ -150,7 +150,9 @@ int app_configure_cb(GuiElement* element) {
     return GUI_CONTINUE;
   }
   app_alloc_buffers(app);
-  if (was_live != 0) cap_live(app->capture, 1);
+  // A device unplugged while its dialog was open cannot start again: say so, as for any start
+  // that fails, rather than leave a frozen picture.
+  if (was_live != 0 && cap_live(app->capture, 1) == 0) gui_show_message("Error!", "Could not change live state!");
   app_update_controls(app);
   return GUI_CONTINUE;
 }

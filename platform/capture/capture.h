@@ -33,7 +33,8 @@ void cap_frame_size(Capture* capture, int* width, int* height);
 int cap_dialog_count(Capture* capture);
 const char* cap_dialog_name(Capture* capture, int index);
 // Shows dialog index modally over parent (a native window, may be null). Non-zero when it
-// was shown, 0 when it cannot be or index is not below the count.
+// was shown, 0 when it cannot be, index is not below the count, or the device refused a
+// setting made in it (a frame size, a control).
 int cap_show_dialog(Capture* capture, int index, void* parent);
 
 // Disconnects the device and frees the capture object.

@@ -1,6 +1,7 @@
 // Configuration dialogs: formats and inputs are choices from a list; the device's
 // settings (and a tuner's frequency) are sliders in a small dialog of their own, a menu
-// setting a button that offers its entries as a list.
+// setting a button that offers its entries as a list. A setting the device refuses shows
+// the value the device kept, and the dialog then reports that it could not set it.
 #include "platform/capture/capture_dialogs.h"
 
 #include <cmath>
@@ -52,6 +53,7 @@ struct Setting {
 struct SettingsDialog {
   CaptureDevice* device = nullptr;
   bool tuner = false;
+  bool refused = false;  // the device refused a setting (or is gone)
   std::vector<Setting> settings;
 };
 SettingsDialog* g_settings = nullptr;
@@ -60,6 +62,11 @@ int slider_value(const CaptureControl& c, double position) {
   const double steps = std::floor(position * (double(c.maximum) - c.minimum) / c.step + 0.5);
   const double value = c.minimum + steps * c.step;
   return int(value < c.minimum ? c.minimum : value > c.maximum ? c.maximum : value);
+}
+
+double slider_position(const CaptureControl& c) {
+  const double span = double(c.maximum) - c.minimum;
+  return span > 0 ? (double(c.value) - c.minimum) / span : 0.0;
 }
 
 std::string menu_entry(const CaptureControl& c) {
@@ -73,6 +80,18 @@ void show_value(const Setting& s) {
     gui_set_attribute_format(s.menu, "TITLE", "%s: %s", s.control.name.c_str(), menu_entry(s.control).c_str());
   else
     gui_set_attribute_format(s.label, "TITLE", "%s: %d", s.control.name.c_str(), s.control.value);
+}
+
+// After a refused setting the control goes back to what the device holds; a device that no
+// longer answers keeps the value it had before.
+void show_device_value(SettingsDialog* dialog, Setting& s) {
+  if (dialog->tuner) {
+    s.control.value = dialog->device->tuner_frequency().value;
+  } else {
+    for (const CaptureControl& c : dialog->device->controls())
+      if (c.id == s.control.id) s.control.value = c.value;
+  }
+  if (s.slider) gui_set_attribute_format(s.slider, "VALUE", "%g", slider_position(s.control));
 }
 
 // A setting the device marks inactive (a manual white balance while the automatic one is on)
@@ -91,7 +110,12 @@ void refresh_activity(SettingsDialog* dialog) {
 void apply(SettingsDialog* dialog, Setting& s, int value) {
   const bool applied = dialog->tuner ? dialog->device->set_tuner_frequency(value)
                                      : dialog->device->set_control(s.control.id, value);
-  if (applied) s.control.value = value;
+  if (applied) {
+    s.control.value = value;
+  } else {
+    dialog->refused = true;
+    show_device_value(dialog, s);
+  }
   show_value(s);
   refresh_activity(dialog);
 }
@@ -148,21 +172,26 @@ int show_settings_dialog(CaptureDevice* device, bool tuner, const char* title) {
     s.slider = gui_create_valuator("HORIZONTAL");
     gui_set_attribute(s.slider, "MOUSEMOVE_CB", "cap_settings_slider_cb");
     gui_set_attribute(s.slider, "SIZE", "200x18");
-    const double span = double(c.maximum) - c.minimum;
-    gui_set_attribute_format(s.slider, "VALUE", "%g", span > 0 ? (double(c.value) - c.minimum) / span : 0.0);
+    gui_set_attribute_format(s.slider, "VALUE", "%g", slider_position(c));
     show_value(s);
     show_activity(s, c.inactive);
     rows.push_back(s.label);
     rows.push_back(s.slider);
     dialog.settings.push_back(s);
   }
-  rows.push_back(gui_create_hbox(gui_create_fill(), gui_create_button("OK", "cap_settings_close_cb")));
+  GuiElement* ok = gui_create_button("OK", "cap_settings_close_cb");
+  rows.push_back(gui_create_hbox(gui_create_fill(), ok));
   GuiElement* box = gui_create_vbox_list(rows.data(), rows.size());
   gui_set_attributes(box, "GAP=4, MARGIN=8x8");
   GuiElement* window = gui_create_dialog(box);
   gui_set_attribute(window, "TITLE", title);
   gui_set_attribute(window, "CLOSE_CB", "cap_settings_close_cb");
+  // A device with many settings gives a dialog taller than the screen: it scrolls, so that
+  // OK stays within reach. Escape closes it as OK does (the settings are applied as they move).
+  gui_set_attribute(window, "SCROLL", "YES");
+  gui_set_attribute(window, "DEFAULTESC", "cap_settings_ok");
   GuiElement* before = gui_set_handle("cap_settings_dialog", window);
+  GuiElement* ok_before = gui_set_handle("cap_settings_ok", ok);
 
   // Runs until "OK" or the close box: the settings apply as the sliders move.
   g_settings = &dialog;
@@ -170,7 +199,8 @@ int show_settings_dialog(CaptureDevice* device, bool tuner, const char* title) {
   if (shown) gui_main_loop();
   g_settings = nullptr;
   gui_set_handle("cap_settings_dialog", before);
-  return shown;
+  gui_set_handle("cap_settings_ok", ok_before);
+  return shown && !dialog.refused ? 1 : 0;
 }
 
 }  // namespace

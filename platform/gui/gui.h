@@ -124,7 +124,9 @@ int gui_main_loop();
 void gui_request_loop_end();
 // x = -1 centres horizontally, y = -1 vertically. GUI_OK, or GUI_ERROR when it cannot be shown.
 // A dialog's "RASTERSIZE" is its client area below the menu bar; "SHRINK" "YES" lets it be
-// smaller than its contents.
+// smaller than its contents. "SCROLL" "YES": a dialog whose contents do not fit the screen's
+// work area is made to fit it and its contents scroll. "DEFAULTESC" names (by handle) the
+// button whose "ACTION" the Escape key runs; without it Escape does nothing.
 int gui_show_dialog_at(GuiElement* dialog, int x, int y);
 // Modal box with one OK button; the idle function does not run while it is open.
 void gui_show_message(const char* title, const char* text);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,10 @@ void apply_font(Fl_Widget* w, const char* font) {
 
 GuiElement* image_of(GuiElement* e) { return gui_image_named(gui_get_attribute(e, "IMAGE")); }
 
+// FLTK draws a label aligned to the left 3 pixels in from each side of its box and clips it
+// there: the box must hold the text and both insets, or the last character is cut.
+constexpr int kLabelInset = 3;
+
 void leaf_size(GuiElement* e, const GuiMetrics& m, int* w, int* h) {
   const char* title = gui_get_attribute(e, "TITLE");
   if (!title) title = "";
@@ -75,7 +80,7 @@ void leaf_size(GuiElement* e, const GuiMetrics& m, int* w, int* h) {
       Fl_Box probe(0, 0, 0, 0);
       apply_font(&probe, gui_get_attribute(e, "FONT"));
       fl_font(probe.labelfont(), probe.labelsize());
-      *w = static_cast<int>(fl_width(title)) + 2;
+      *w = static_cast<int>(std::ceil(fl_width(title))) + 2 * kLabelInset;
       *h = fl_height() + 2;
       break;
     }
@@ -109,6 +114,18 @@ int menu_bar_height(const GuiElement* dialog) {
   if (!dialog->menu) return 0;
   fl_font(kDialogFont, kDialogFontSize);
   return fl_height() + 10;
+}
+
+// A title set on a shown label or button that no longer fits its place lays its dialog out
+// again, so that the whole text shows.
+void relayout_if_outgrown(GuiElement* e) {
+  if (e->cls != GuiClass::Label && e->cls != GuiClass::Button && e->cls != GuiClass::Toggle) return;
+  int w = 0, h = 0;
+  leaf_size(e, dialog_metrics(), &w, &h);
+  int uw, uh;
+  gui_user_size(e, dialog_metrics(), &uw, &uh);
+  GuiElement* dialog = gui_dialog_of(e);
+  if (dialog && ((uw < 0 && w > e->w) || (uh < 0 && h > e->h))) gui_fltk_layout(dialog);
 }
 
 bool inactive(GuiElement* e) { return gui_value_is(gui_get_attribute(e, "ACTIVE"), "NO"); }
@@ -153,9 +170,15 @@ void dispatch_menu_item(Fl_Widget*, void* data) {
 }
 
 void window_closed(Fl_Widget* w, void*) {
-  // FLTK closes a window on Escape too; only the close box closes a dialog.
-  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-  gui_deliver_close(static_cast<GuiWindow*>(w)->dialog);
+  GuiElement* dialog = static_cast<GuiWindow*>(w)->dialog;
+  // FLTK closes a window on Escape too; a dialog closes only by its close box, or on Escape
+  // by the button it names for it.
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+    GuiElement* cancel = gui_get_handle(gui_get_attribute(dialog, "DEFAULTESC"));
+    if (cancel && cancel->cls == GuiClass::Button) gui_deliver_command(cancel, "ACTION", GuiEventArgs{});
+    return;
+  }
+  gui_deliver_close(dialog);
 }
 
 // Pixel format of the canvases: RGBA, 8 bits per colour, 16 depth bits. FLTK keeps the
@@ -286,6 +309,19 @@ void place_widgets(GuiElement* e) {
   for (GuiElement* c : e->children) place_widgets(c);
 }
 
+// Room left on the screen's work area for the window manager's title bar and borders.
+constexpr int kWindowFrameAllowance = 40;
+
+bool scrolls(GuiElement* dialog) { return gui_value_is(gui_get_attribute(dialog, "SCROLL"), "YES"); }
+
+// The largest client area a scrolling dialog may take: the work area less the frame.
+void scroll_limit(int* w, int* h) {
+  int x, y;
+  Fl::screen_work_area(x, y, *w, *h, 0);
+  *w = std::max(1, *w - kWindowFrameAllowance);
+  *h = std::max(1, *h - kWindowFrameAllowance);
+}
+
 void create_dialog(GuiElement* dialog) {
   GuiMetrics m = dialog_metrics();
   gui_layout_measure(dialog, m);
@@ -299,17 +335,36 @@ void create_dialog(GuiElement* dialog) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   const int mh = menu_bar_height(dialog);
+  // Contents that do not fit the work area scroll, in a window that fits it; a scroll bar
+  // takes its width beside them.
+  int limit_w = 0, limit_h = 0;
+  bool scroll = false;
+  if (scrolls(dialog)) {
+    scroll_limit(&limit_w, &limit_h);
+    scroll = w > limit_w || h + mh > limit_h;
+  }
+  if (scroll) {
+    if (h + mh > limit_h) w += Fl::scrollbar_size();
+    w = std::min(w, limit_w);
+    h = std::max(1, std::min(h, limit_h - mh));
+  }
 
   auto* n = new GuiNativeDialog;
   dialog->native_dialog = n;
   n->window = new GuiWindow(dialog, w, h + mh);
   n->window->begin();
   if (dialog->menu) build_menu(dialog, n, w, mh);
+  if (scroll) n->scroll = new Fl_Scroll(0, mh, w, h);
   for (GuiElement* c : dialog->children) make_widget(c);
+  if (scroll) n->scroll->end();
   n->window->end();
   n->window->resizable(n->window);
-  n->window->size_range(shrink ? 1 : std::max(1, dialog->natural_w),
-                        shrink ? 1 : std::max(1, dialog->natural_h + mh));
+  if (scroll) {
+    n->window->size_range(std::min(w, std::max(1, dialog->natural_w)), std::min(h + mh, 1 + mh));
+  } else {
+    n->window->size_range(shrink ? 1 : std::max(1, dialog->natural_w),
+                          shrink ? 1 : std::max(1, dialog->natural_h + mh));
+  }
   n->window->callback(window_closed);
   if (const char* title = gui_get_attribute(dialog, "TITLE")) n->window->copy_label(title);
   apply_active(dialog);
@@ -336,8 +391,26 @@ void gui_fltk_layout(GuiElement* dialog) {
   gui_layout_measure(dialog, m);
   const int mh = n->menu_bar ? menu_bar_height(dialog) : 0;
   if (n->menu_bar) n->menu_bar->resize(0, 0, n->window->w(), mh);
-  gui_layout_place(dialog, m, 0, mh, n->window->w(), n->window->h() - mh);
+  const int w = n->window->w(), h = n->window->h() - mh;
+  if (!n->scroll) {
+    gui_layout_place(dialog, m, 0, mh, w, h);
+    for (GuiElement* c : dialog->children) place_widgets(c);
+    n->window->redraw();
+    return;
+  }
+  // The contents keep at least their natural size and are placed as if not scrolled; the
+  // scroll position is then restored as far as it is still possible.
+  n->scroll->resize(0, mh, w, h);
+  const int bar = Fl::scrollbar_size();
+  const int content_w = std::max(dialog->natural_w, w - (dialog->natural_h > h ? bar : 0));
+  const int content_h = std::max(dialog->natural_h, h - (content_w > w ? bar : 0));
+  const int view_w = w - (content_h > h ? bar : 0), view_h = h - (content_w > w ? bar : 0);
+  const int sx = std::min(n->scroll->xposition(), std::max(0, content_w - view_w));
+  const int sy = std::min(n->scroll->yposition(), std::max(0, content_h - view_h));
+  n->scroll->scroll_to(0, 0);
+  gui_layout_place(dialog, m, 0, mh, content_w, content_h);
   for (GuiElement* c : dialog->children) place_widgets(c);
+  n->scroll->scroll_to(sx, sy);
   n->window->redraw();
 }
 
@@ -453,6 +526,7 @@ void gui_native_attribute_changed(GuiElement* e, const char* name) {
     if (e->widget) {
       e->widget->copy_label(value ? value : "");
       e->widget->redraw();
+      relayout_if_outgrown(e);
     }
     if (e->menu_dialog && e->menu_index >= 0) {
       e->menu_dialog->native_dialog->menu_items[static_cast<size_t>(e->menu_index)].text =
@@ -503,7 +577,12 @@ int gui_native_show(GuiElement* dialog, int x, int y) {
   if (!dialog->native_dialog) create_dialog(dialog);
   GuiWindow* window = dialog->native_dialog->window;
   int sx, sy, sw, sh;
-  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  // A dialog sized to the work area is centred on it, clear of the desktop's panels.
+  if (dialog->native_dialog->scroll) {
+    Fl::screen_work_area(sx, sy, sw, sh, 0);
+  } else {
+    Fl::screen_xywh(sx, sy, sw, sh, 0);
+  }
   const int px = x == -1 ? sx + (sw - window->w()) / 2 : x;
   const int py = y == -1 ? sy + (sh - window->h()) / 2 : y;
   window->position(px, py);

@@ -7,6 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Gl_Window.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Slider.H>
 
 #include <vector>
@@ -22,6 +23,8 @@ class GuiWindow : public Fl_Double_Window {
 struct GuiNativeDialog {
   GuiWindow* window = nullptr;
   Fl_Menu_Bar* menu_bar = nullptr;
+  // Holds the contents of a dialog that asked to scroll and is larger than the screen.
+  Fl_Scroll* scroll = nullptr;
   std::vector<Fl_Menu_Item> menu_items;  // stays put once the menu bar holds it
 };
 

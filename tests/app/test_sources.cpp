@@ -264,6 +264,33 @@ TEST_F(Sources, ConfigurationChosenFromAListResizesAndResumes) {
   EXPECT_TRUE(messages().empty());
 }
 
+// Pulled out while its Source dialog is open: after OK the device cannot go live again, and the
+// user is told so.
+std::shared_ptr<SyntheticFeed> g_feed_to_unplug;
+
+int unplug_then_ok() {
+  g_feed_to_unplug->unplug();
+  GuiElement* dialog = gui_get_handle("cap_settings_dialog");
+  GuiElement* ok = dialog ? gui_script_find(dialog, "TITLE", "OK") : nullptr;
+  return ok ? gui_script_invoke(ok, "ACTION") : GUI_CLOSE;
+}
+
+TEST_F(Sources, DeviceUnpluggedDuringItsDialogIsReportedAfterOk) {
+  SyntheticCamera camera;
+  camera.controls = {{1, "Brightness", 0, 255, 1, 128}};
+  start_with_devices({camera});
+  choose("Connect Input Device...");
+  ASSERT_EQ(cap_live(app()->capture, -1), 1);
+  take_messages();
+  g_feed_to_unplug = feed_;
+  gui_register_callback(GUI_IDLE_NAME, unplug_then_ok);
+  choose("Configure Device...");  // its one dialog, "Source...", shown without a list
+  g_feed_to_unplug.reset();
+  EXPECT_EQ(messages(), (std::vector<Message>{{"Error!", "Could not change live state!"}}));
+  EXPECT_EQ(cap_live(app()->capture, -1), 0);
+  EXPECT_EQ(controls(), (Controls{true, true, false, "OFF"}));
+}
+
 TEST_F(Sources, SeveralDevicesAreOfferedInAList) {
   SyntheticCamera a, b;
   a.name = "Front";

@@ -19,7 +19,8 @@ inline int fake_fail(int error) {
 // value within minimum..maximum, on the nearest step from minimum.
 int fake_round_to_step(int value, int minimum, int maximum, int step);
 
-FakeControlValues fake_control_defaults();
+// many: the camera of many settings (FakeModel::many_controls).
+FakeControlValues fake_control_defaults(bool many);
 int fake_query_control(const FakeControlValues& values, v4l2_queryctrl* query);
 int fake_query_menu(v4l2_querymenu* item);
 int fake_get_control(const FakeControlValues& values, v4l2_control* control);

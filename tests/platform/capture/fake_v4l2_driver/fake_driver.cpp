@@ -182,7 +182,7 @@ std::unique_ptr<Node> new_camera_node(const State& s) {
   camera->width = s.model.formats[0].sizes[0].first;
   camera->height = s.model.formats[0].sizes[0].second;
   camera->other_program = s.faults.busy;
-  camera->values = fake_control_defaults();
+  camera->values = fake_control_defaults(s.model.many_controls);
   return camera;
 }
 
@@ -473,6 +473,17 @@ int dequeue(State& s, Node& n, int fd, v4l2_buffer* b, std::unique_lock<std::mut
   return 0;
 }
 
+// A setting the device refuses, or the camera pulled out as it is set.
+int set_control(State& s, Node& n, v4l2_control* control) {
+  if (s.faults.unplug_on_set) {
+    n.gone = true;
+    s.changed.notify_all();
+    return fake_fail(ENODEV);
+  }
+  if (s.faults.set_control_error) return fake_fail(s.faults.set_control_error);
+  return fake_set_control(&n.values, control);
+}
+
 int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, std::unique_lock<std::mutex>& hold) {
   switch (uint32_t(request)) {
     case uint32_t(VIDIOC_QUERYCAP): return query_capabilities(s, n, static_cast<v4l2_capability*>(arg));
@@ -556,7 +567,7 @@ int camera_ioctl(State& s, Node& n, int fd, unsigned long request, void* arg, st
       return fake_misreporting_query_control(n.values, s.faults, static_cast<v4l2_queryctrl*>(arg));
     case uint32_t(VIDIOC_QUERYMENU): return fake_misreporting_query_menu(s.faults, static_cast<v4l2_querymenu*>(arg));
     case uint32_t(VIDIOC_G_CTRL): return fake_get_control(n.values, static_cast<v4l2_control*>(arg));
-    case uint32_t(VIDIOC_S_CTRL): return fake_set_control(&n.values, static_cast<v4l2_control*>(arg));
+    case uint32_t(VIDIOC_S_CTRL): return set_control(s, n, static_cast<v4l2_control*>(arg));
     case uint32_t(VIDIOC_ENUMINPUT): {
       auto* in = static_cast<v4l2_input*>(arg);
       if (in->index != 0 && !s.faults.endless_inputs) return fake_fail(EINVAL);

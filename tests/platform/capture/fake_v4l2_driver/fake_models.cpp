@@ -1,5 +1,6 @@
 #include "tests/platform/capture/fake_v4l2_driver/fake_models.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -39,6 +40,9 @@ FakeModel fake_model_named(const std::string& name) {
     m.formats = {f};
   } else if (name == "h264") {
     m.formats = {{V4L2_PIX_FMT_H264, "H.264", true, {{640, 480}}}};
+  } else if (name == "many") {
+    m.formats = {yuyv({{640, 480}, {320, 240}})};
+    m.many_controls = true;
   } else {
     m.formats = {yuyv({{640, 480}, {320, 240}})};
     m.metadata_node = true;
@@ -71,6 +75,9 @@ FakeFaults fake_faults_listed(const std::string& list) {
       std::sscanf(item.c_str() + 7, "%d:%dx%d", &f.resize_after, &f.resize_width, &f.resize_height);
     if (item == "noevent") f.no_source_event = true;
     if (item.rfind("badindex=", 0) == 0) f.bad_index_every = std::atoi(item.c_str() + 9);
+    if (item == "sctrl_eio") f.set_control_error = EIO;
+    if (item == "sctrl_erange") f.set_control_error = ERANGE;
+    if (item == "unplug_on_set") f.unplug_on_set = true;
   }
   return f;
 }

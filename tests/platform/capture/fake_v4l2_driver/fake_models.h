@@ -26,6 +26,7 @@ struct FakeModel {
   int line_padding = 0;       // bytes after each line of an uncompressed frame
   bool upside_down = false;   // the sensor sends every picture rotated by half a turn
   bool metadata_node = false; // a second node for the camera's metadata, as UVC has
+  bool many_controls = false; // 61 settings of every type, with names in several scripts
 };
 
 struct FakeFaults {
@@ -50,6 +51,8 @@ struct FakeFaults {
   int resize_height = 0;
   bool no_source_event = false;  // the driver offers no V4L2_EVENT_SOURCE_CHANGE
   int bad_index_every = 0;       // every N-th dequeue answers an index never queued; 0 never
+  int set_control_error = 0;    // every VIDIOC_S_CTRL fails with this errno; 0 none
+  bool unplug_on_set = false;   // the first VIDIOC_S_CTRL pulls the camera out
 };
 
 // Unknown names give the UVC camera and no faults.

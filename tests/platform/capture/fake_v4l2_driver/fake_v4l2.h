@@ -11,6 +11,8 @@
 //   flipped  a sensor mounted upside down (pictures come rotated by half a turn)
 //   stepwise YUYV in a stepwise range whose steps miss 320 x 240
 //   h264     H.264 640 x 480 only, which libv4l2 cannot convert
+//   many     as uvc, with 61 settings of every type (integers, booleans, menus, and types the
+//            backend leaves out), named in several scripts
 // FAKE_V4L2_FAULTS, a comma-separated list:
 //   unplug=N        the camera is pulled out after N frames
 //   busy            another program streams from it
@@ -34,6 +36,9 @@
 //                   and a subscriber gets V4L2_EVENT_SOURCE_CHANGE
 //   noevent         the driver offers no V4L2_EVENT_SOURCE_CHANGE
 //   badindex=N      every N-th dequeue answers an index that was never queued
+//   sctrl_eio       every VIDIOC_S_CTRL fails with EIO, the setting unchanged
+//   sctrl_erange    every VIDIOC_S_CTRL fails with ERANGE, the setting unchanged
+//   unplug_on_set   the first VIDIOC_S_CTRL pulls the camera out (and fails with ENODEV)
 //
 // The picture: top half red with a white bar over the left eighth, bottom half blue.
 #pragma once

@@ -98,6 +98,8 @@ bool DisplayGui::run_until(const std::function<bool()>& done, double seconds) {
 void DisplayGui::show(GuiElement* dialog, int x, int y) {
   ASSERT_EQ(gui_show_dialog_at(dialog, x, y), GUI_OK);
   Fl_Window* window = dialog->native_dialog->window;
+  // The server must have made the window before the probe's own connection asks about it.
+  XSync(fl_display, False);
   ASSERT_TRUE(run_until([window] {
     XWindowAttributes a;
     return window->shown() && XGetWindowAttributes(probe_display(), fl_xid(window), &a) &&
