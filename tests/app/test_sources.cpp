@@ -268,7 +268,7 @@ TEST_F(Sources, ConfigurationChosenFromAListResizesAndResumes) {
 // user is told so.
 std::shared_ptr<SyntheticFeed> g_feed_to_unplug;
 
-int unplug_then_ok() {
+int unplug_then_ok(GuiElement*) {
   g_feed_to_unplug->unplug();
   GuiElement* dialog = gui_get_handle("cap_settings_dialog");
   GuiElement* ok = dialog ? gui_script_find(dialog, "TITLE", "OK") : nullptr;
@@ -283,7 +283,10 @@ TEST_F(Sources, DeviceUnpluggedDuringItsDialogIsReportedAfterOk) {
   ASSERT_EQ(cap_live(app()->capture, -1), 1);
   take_messages();
   g_feed_to_unplug = feed_;
-  gui_register_callback(GUI_IDLE_NAME, unplug_then_ok);
+  // Run by the dialog's own loop: the frame loop is not installed while the device is stopped
+  // for its dialog.
+  gui_register_callback("test_unplug_then_ok", unplug_then_ok);
+  gui_script_queue_event(gui_create_button("", "test_unplug_then_ok"), "ACTION");
   choose("Configure Device...");  // its one dialog, "Source...", shown without a list
   g_feed_to_unplug.reset();
   EXPECT_EQ(messages(), (std::vector<Message>{{"Error!", "Could not change live state!"}}));

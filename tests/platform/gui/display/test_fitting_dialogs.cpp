@@ -5,6 +5,7 @@
 #include "platform/gui/gui_fltk_widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
 
 #include <string>
 #include <vector>
@@ -99,10 +100,16 @@ TEST_F(FittingDialogs, LabelsShowTheirWholeText) {
       gui_set_attribute(roomy, "TITLE", c.later);
     }
     // A label at its natural size draws exactly what the same label draws with room to
-    // spare: no character is clipped. Waited for, as the drawing reaches the screen.
+    // spare: no character is clipped. Compared once the window is redrawn and what FLTK drew
+    // has reached the server: before that both may still show the old title.
     ASSERT_GT(roomy->w, natural->w + 20);
+    Fl_Window* window = dialog->native_dialog->window;
     LabelInk seen;
-    run_until([&] { return (seen = compare_labels(natural, roomy)).whole(); });
+    run_until([&] {
+      if (window->damage()) return false;
+      XSync(fl_display, False);
+      return (seen = compare_labels(natural, roomy)).whole();
+    });
     EXPECT_GT(seen.ink, 20) << "no text was drawn";
     EXPECT_EQ(seen.beyond, 0) << "the text is wider than the label's natural size";
     EXPECT_EQ(seen.differing, 0) << "the label at its natural size draws less than its whole text";
