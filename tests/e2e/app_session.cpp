@@ -352,3 +352,10 @@ bool AppSession::wait_exit(double seconds, int* exit_code) {
       },
       seconds);
 }
+
+void expect_exit_by_close_box(AppSession& app) {
+  app.close_box();
+  int code = -2;
+  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the close box did not end the program";
+  EXPECT_EQ(code, 0);
+}

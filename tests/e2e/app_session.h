@@ -85,3 +85,6 @@ class AppSession {
   pid_t pid_ = -1;
   Window window_ = 0;
 };
+
+// The main window's close box ends the program, with exit code 0.
+void expect_exit_by_close_box(AppSession& app);

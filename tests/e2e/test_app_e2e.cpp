@@ -128,10 +128,7 @@ TEST(Program, StartsPlaysAVideoFromTheMenuAndClosesLikeExit) {
   EXPECT_TRUE(app.view_pixels(views[0], kWidth, kHeight) == expected) << "left view differs from the frame";
   EXPECT_EQ(grey_errors(app.view_pixels(views[1], kWidth, kHeight)), 0) << "right view pixels that are not the grey frame";
 
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the close box did not end the program";
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 // Records both views of a looping video of numbered frames, ends the program the given way,

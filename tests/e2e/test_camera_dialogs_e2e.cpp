@@ -86,13 +86,6 @@ void move_a_setting_and_ok(AppSession& app) {
   ASSERT_TRUE(app.wait_gone(source)) << "OK did not close the Source dialog";
 }
 
-void exit_program(AppSession& app) {
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
-}
-
 TEST(CameraDialogs, ManySettingsScrollOnTheScreenAndOkAndEscapeCloseTheDialog) {
   TestDir test_dir;
   use_fake_camera("many");
@@ -116,7 +109,7 @@ TEST(CameraDialogs, ManySettingsScrollOnTheScreenAndOkAndEscapeCloseTheDialog) {
   ASSERT_NE(source, 0u) << "no Source dialog the second time";
   app.press_keys(source, "Escape");
   EXPECT_TRUE(app.wait_gone(source)) << "Escape did not close the Source dialog";
-  exit_program(app);
+  expect_exit_by_close_box(app);
 }
 
 TEST(CameraDialogs, ARefusedSettingIsReportedAfterTheDialog) {
@@ -128,7 +121,7 @@ TEST(CameraDialogs, ARefusedSettingIsReportedAfterTheDialog) {
   ASSERT_NO_FATAL_FAILURE(move_a_setting_and_ok(app));
   // "Could not set configuration."
   EXPECT_TRUE(app.answer_box("Error!")) << "no message after the refused setting";
-  exit_program(app);
+  expect_exit_by_close_box(app);
 }
 
 TEST(CameraDialogs, ACameraPulledOutDuringTheDialogIsReportedAfterOk) {
@@ -142,7 +135,7 @@ TEST(CameraDialogs, ACameraPulledOutDuringTheDialogIsReportedAfterOk) {
   // The toggle is off: Start/Stop tries to start the camera, which is gone, and says so.
   app.menu("Capture", 4);
   EXPECT_TRUE(app.answer_box("Error!")) << "Start/Stop did not try to start the camera";
-  exit_program(app);
+  expect_exit_by_close_box(app);
 }
 
 }  // namespace

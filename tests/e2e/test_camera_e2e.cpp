@@ -92,14 +92,6 @@ double cpu_seconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-// The main window's close box ends the program, with exit code 0.
-void expect_exit_by_close_box(AppSession& app) {
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code)) << "the program still runs";
-  EXPECT_EQ(code, 0);
-}
-
 // Starts recording the left view into the new file live.avi and connects the camera, which
 // goes live and is recorded.
 void record_and_go_live(AppSession& app) {
@@ -181,10 +173,7 @@ TEST(ProgramWithCamera, ViewsFollowTheSourceWhenItChangesSize) {
     return views.size() == 2 && left_shows_the_picture(app, views, 160, 120) &&
            grey_errors(app.view_pixels(views[1], 160, 120), 160, 120) == 0;
   })) << "the views never showed the camera's picture in its new size";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
 }
 
 TEST(ProgramWithCamera, BusyCameraCannotGoLive) {

@@ -119,10 +119,7 @@ TEST(CloseBox, DuringARecordingWithNoDialogEndsAsExitDoes) {
   TestDir dir;
   AppSession app(dir.path);
   ASSERT_TRUE(play_and_record_left(app, dir.path)) << "the program did not start or record";
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(kPatience, &code));
-  EXPECT_EQ(code, 0);
+  expect_exit_by_close_box(app);
   expect_complete(dir.path + "/left.avi");
 }
 

@@ -86,14 +86,6 @@ struct SmallDisk {
   }
 };
 
-// The program ends from its close box, with exit code 0.
-void expect_clean_exit(AppSession& app) {
-  app.close_box();
-  int code = -2;
-  ASSERT_TRUE(app.wait_exit(20, &code)) << "the program no longer ends";
-  EXPECT_EQ(code, 0);
-}
-
 // Starts the right recording into name (an existing file, so no question) as AVI.
 void record_right(AppSession& app, const std::string& name) {
   app.menu("File", 2);  // "Save Right Video..."
@@ -117,7 +109,7 @@ TEST(ProgramWrites, SizeLimitStopsARecordingWithAMessage) {
   play_input(app);
   EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing video frame.\"";
   EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
-  expect_clean_exit(app);
+  expect_exit_by_close_box(app);
   expect_whole_recording(dir.path + "/limited.avi", 1);
 }
 
@@ -135,7 +127,7 @@ TEST(ProgramWrites, FailedSnapshotKeepsTheOldFile) {
   app.answer_file("picture.pnm");
   app.answer_list(11);  // "PNM": 320 x 240 x 3 bytes, past the limit
   EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing image file.\"";
-  expect_clean_exit(app);
+  expect_exit_by_close_box(app);
   EXPECT_EQ(file_bytes(picture), old);
   EXPECT_EQ(shell("ls -A " + dir.path + " | grep -c picture"), "1\n") << "a temporary was left";
 }
@@ -168,7 +160,7 @@ TEST(ProgramWrites, FullDiskDuringAnAviRecordingLeavesItFinished) {
     EXPECT_TRUE(app.answer_box("Error")) << "no \"Error writing video frame.\"";
     EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
     expect_whole_recording(path, c.least_frames);
-    expect_clean_exit(app);
+    expect_exit_by_close_box(app);
   }
 }
 
@@ -191,7 +183,7 @@ TEST(ProgramWrites, ARecordingsOwnFileIsRefused) {
   EXPECT_TRUE(app.answer_box("Error")) << "no refusal";
   app.menu("File", 2);  // the recording stops
   EXPECT_TRUE(app.answer_box("Message")) << "no \"Video file closed.\"";
-  expect_clean_exit(app);
+  expect_exit_by_close_box(app);
   expect_whole_recording(dir.path + "/shared.avi", 2);
   EXPECT_EQ(shell("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 " + dir.path +
                   "/shared.avi"),
@@ -212,7 +204,7 @@ TEST(ProgramWrites, AFifoIsRefusedAtOnce) {
   app.answer_file("pipe");
   app.answer_list(3);  // "PNG"
   EXPECT_TRUE(app.answer_box("Error")) << "no \"Error creating image file.\": the window is frozen";
-  expect_clean_exit(app);
+  expect_exit_by_close_box(app);
 }
 
 }  // namespace
