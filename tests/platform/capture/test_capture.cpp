@@ -220,10 +220,7 @@ TEST_F(CaptureFrames, UnpluggedDeviceStopsStreamingWithoutACrash) {
 TEST_F(CaptureFrames, SilentlyGoneDeviceEndsTheStream) {
   feed_->silent_when_gone = true;
   feed_->unplug();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-  while (cap_live(capture_.get(), -1) == 1 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(cap_live(capture_.get(), -1), 0);
+  wait_until_not_live();
 }
 
 // Connecting the connected index again: nothing while its device is there; a device that
