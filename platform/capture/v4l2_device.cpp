@@ -4,7 +4,6 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +30,7 @@ int xioctl(int fd, unsigned long request, void* arg) {
 bool driver_format(int fd, v4l2_format* fmt) {
   *fmt = {};
   fmt->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-  return retry_interrupted([&] { return ioctl(fd, VIDIOC_G_FMT, fmt); }) == 0;
+  return plain_ioctl(fd, VIDIOC_G_FMT, fmt) == 0;
 }
 
 std::string fourcc_text(unsigned fourcc) {

@@ -9,14 +9,9 @@
 
 #include "platform/capture/retry_interrupted.h"
 
-namespace {
-
-// Straight to the driver, past libv4l2.
 int plain_ioctl(int fd, unsigned long request, void* arg) {
   return retry_interrupted([&] { return ioctl(fd, request, arg); });
 }
-
-}  // namespace
 
 bool v4l2_lists_end(const char* path) {
   const int fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);

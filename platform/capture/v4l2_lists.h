@@ -14,6 +14,9 @@ bool list_ends(Entry entry) {
   return false;
 }
 
+// An ioctl straight to the driver, past libv4l2 (retried while a signal interrupts it).
+int plain_ioctl(int fd, unsigned long request, void* arg);
+
 // Opens the node without libv4l2 and walks the lists that libv4l2 walks, with no bound, when
 // it opens a device (formats and their frame sizes). False when one does not end, or the
 // node cannot be opened: then the node must not be handed to libv4l2.
